@@ -1,0 +1,80 @@
+#include "app/cli.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "app/options.hpp"
+#include "numeric/extended.hpp"
+#include "platform/displays/displays.hpp"
+#include "platform/frame_writer.hpp"
+#include "platform/host.hpp"
+#include "scene/animation.hpp"
+
+#ifndef DOTSPHERE_VERSION
+#error "DOTSPHERE_VERSION must be defined by the build"
+#endif
+
+namespace dotsphere::app {
+
+namespace {
+
+constexpr int ExitIoError = 1;
+constexpr int ExitUsage = 2;
+constexpr int ExitNoCoprocessor = 255;
+
+void Complain(const char* message) { std::fprintf(stderr, "dotsphere: %s\n", message); }
+
+int Run(const Options& options) {
+  const platform::DisplayChoice& choice = *platform::FindDisplay(options.display);
+  // A full disk or a file-size limit should be an error message, not a killed process.
+  std::signal(SIGXFSZ, SIG_IGN);
+  try {
+    std::optional<platform::FrameWriter> frameWriter;
+    if (options.framesFolder) frameWriter.emplace(*options.framesFolder);
+    const std::unique_ptr<platform::Display> display = choice.make();
+
+    platform::HostSettings settings;
+    settings.display = display.get();
+    if (frameWriter) settings.observers.push_back(&*frameWriter);
+    settings.rate = options.rate.value_or(choice.watched ? OriginalRefreshRate : 0.0);
+    settings.seed = options.seed;
+    platform::BeginRun(std::move(settings));
+    const int status = RunAnimation();
+    platform::EndRun();
+    return status;
+  } catch (const platform::HostError& error) {
+    platform::EndRun();
+    Complain(error.what());
+    return ExitIoError;
+  }
+}
+
+}  // namespace
+
+int RunCommandLine(std::span<const char* const> arguments) {
+  if (!ExtendedArithmeticWorks()) {
+    std::fputs("Numeric co-processor required\n", stdout);
+    std::fflush(stdout);
+    return ExitNoCoprocessor;
+  }
+  Options options;
+  try {
+    options = ParseOptions(arguments);
+  } catch (const UsageError& error) {
+    Complain(error.what());
+    return ExitUsage;
+  }
+  if (options.help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts("dotsphere " DOTSPHERE_VERSION);
+    return 0;
+  }
+  return Run(options);
+}
+
+}  // namespace dotsphere::app

@@ -1,0 +1,147 @@
+#include "app/options.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/displays/displays.hpp"
+
+namespace dotsphere::app {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string DisplayNames() {
+  std::string names;
+  for (const platform::DisplayChoice& choice : platform::DisplayChoices()) {
+    if (!names.empty()) names += ", ";
+    names += choice.name;
+  }
+  return names;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> ParseSeed(std::string_view text) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  std::uint32_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value, base);
+  if (text.empty() || error != std::errc{} || stop != end || text[0] == '-' || text[0] == '+')
+    return std::nullopt;
+  return value;
+}
+
+std::optional<double> ParseRate(std::string_view text) {
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
+  const auto allDigits = [](std::string_view part) {
+    for (char c : part)
+      if (!IsDigit(c)) return false;
+    return true;
+  };
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  if (!allDigits(whole) || !allDigits(fraction)) return std::nullopt;
+  const std::string copy(text);
+  const double value = std::strtod(copy.c_str(), nullptr);
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+Options ParseOptions(std::span<const char* const> arguments) {
+  Options options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string_view argument = arguments[i];
+    std::optional<std::string_view> attached;
+    if (argument.starts_with("--")) {
+      if (const std::size_t equals = argument.find('='); equals != std::string_view::npos) {
+        attached = argument.substr(equals + 1);
+        argument = argument.substr(0, equals);
+      }
+    }
+    const auto value = [&]() -> std::string_view {
+      if (attached) return *attached;
+      if (i + 1 >= arguments.size()) throw UsageError(std::string(argument) + " needs a value");
+      return arguments[++i];
+    };
+    const auto noValue = [&] {
+      if (attached) throw UsageError(std::string(argument) + " takes no value");
+    };
+
+    if (argument == "--help" || argument == "-h") {
+      noValue();
+      options.help = true;
+    } else if (argument == "--version") {
+      noValue();
+      options.version = true;
+    } else if (argument == "--seed") {
+      const std::string_view text = value();
+      options.seed = ParseSeed(text);
+      if (!options.seed)
+        throw UsageError("invalid --seed '" + std::string(text) +
+                         "': expected a whole number from 0 to 4294967295, decimal or 0x-hexadecimal");
+    } else if (argument == "--rate") {
+      const std::string_view text = value();
+      options.rate = ParseRate(text);
+      if (!options.rate)
+        throw UsageError("invalid --rate '" + std::string(text) +
+                         "': expected frames a second as a decimal number such as 70.086, or 0 for unpaced");
+    } else if (argument == "--frames") {
+      const std::string_view text = value();
+      if (text.empty()) throw UsageError("--frames needs a folder name");
+      options.framesFolder = std::filesystem::path(text);
+    } else if (argument == "--display") {
+      const std::string_view text = value();
+      if (platform::FindDisplay(text) == nullptr)
+        throw UsageError("unknown display '" + std::string(text) + "': choose " + DisplayNames());
+      options.display = text;
+    } else if (argument.starts_with("-")) {
+      throw UsageError("unknown option '" + std::string(arguments[i]) + "'");
+    } else {
+      throw UsageError("unexpected argument '" + std::string(argument) + "'");
+    }
+  }
+  return options;
+}
+
+std::string UsageText() {
+  std::string displays;
+  for (const platform::DisplayChoice& choice : platform::DisplayChoices())
+    displays += "                    " + std::string(choice.name) + ": " + std::string(choice.description) + "\n";
+  return "Usage: dotsphere [OPTION]...\n"
+         "201 dots on a turning sphere, drawn into a 320x200, 256-colour frame buffer for\n"
+         "400 frames, exactly as the original VGA program computed them.\n"
+         "\n"
+         "Options:\n"
+         "  --display NAME    where the picture is shown (default: none):\n" +
+         displays +
+         "  --rate HZ         frames shown a second, a decimal number; 0 runs unpaced\n"
+         "                    (default: 0 for none; 70.086, the original refresh, for\n"
+         "                    displays that people watch)\n"
+         "  --seed N          place the dots from seed N (0 to 4294967295, decimal or\n"
+         "                    0x-hexadecimal) instead of from the time of day; the same\n"
+         "                    seed gives the same frames\n"
+         "  --frames DIR      also write every frame as DIR/frame-000.png ... frame-399.png\n"
+         "                    (indexed PNG, default VGA palette); DIR is created if missing\n"
+         "  --help            show this help and exit\n"
+         "  --version         show the version and exit\n"
+         "\n"
+         "Ctrl-C does not cut the animation short: it runs to its last frame, then prints\n"
+         "^C and exits with status 255.\n"
+         "\n"
+         "Exit status:\n"
+         "  0    the animation ran to its end\n"
+         "  1    a file or folder could not be written\n"
+         "  2    the command line is wrong\n"
+         "  215  runtime error: integer overflow\n"
+         "  255  Ctrl-C was pressed during the run, or the floating-point arithmetic does\n"
+         "       not carry 64 significant bits (\"Numeric co-processor required\")\n";
+}
+
+}  // namespace dotsphere::app

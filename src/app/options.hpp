@@ -1,0 +1,42 @@
+#pragma once
+// The command line. The animation itself reads none: these options only choose how the
+// host provides the machine.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace dotsphere::app {
+
+// One refresh of the original graphics mode: 25.175 MHz / (800 x 449).
+inline constexpr double OriginalRefreshRate = 25'175'000.0 / (800.0 * 449.0);
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  std::string display = "none";
+  std::optional<double> rate;
+  std::optional<std::uint32_t> seed;
+  std::optional<std::filesystem::path> framesFolder;
+};
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Arguments without the program name. Throws UsageError.
+Options ParseOptions(std::span<const char* const> arguments);
+
+// Decimal or 0x-hexadecimal, 0 to 4294967295.
+std::optional<std::uint32_t> ParseSeed(std::string_view text);
+// A non-negative decimal number such as 70 or 70.086.
+std::optional<double> ParseRate(std::string_view text);
+
+std::string UsageText();
+
+}  // namespace dotsphere::app

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+
+#include "platform/host.hpp"
+
+namespace dotsphere::platform {
+
+// Writes every frame as DIR/frame-NNN.png, beside whatever display runs.
+class FrameWriter : public FrameObserver {
+ public:
+  // Creates the folder when missing and proves it writable now, before the run starts.
+  // Throws HostError.
+  explicit FrameWriter(std::filesystem::path folder);
+
+  void Observe(int frameIndex, FramePixels frame) override;
+
+  static std::filesystem::path FrameName(int frameIndex);
+
+ private:
+  std::filesystem::path folder_;
+};
+
+}  // namespace dotsphere::platform

@@ -1,0 +1,58 @@
+#pragma once
+// How the host provides the machine: one Display shows the frames, any number of observers
+// see every frame beside it, and the host paces the frames.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace dotsphere::platform {
+
+using FramePixels = std::span<const std::uint8_t, ScreenBytes>;
+
+// One implementation per way of showing the picture.
+class Display {
+ public:
+  virtual ~Display() = default;
+  // The graphics mode is set: the picture appears, black.
+  virtual void Open() = 0;
+  // A finished frame, right after its redraw.
+  virtual void Present(FramePixels frame) = 0;
+  // The text mode is set: the picture goes away.
+  virtual void Close() = 0;
+  // The run ends early (an error): give back whatever the display took from the host.
+  virtual void Abandon() noexcept = 0;
+};
+
+class FrameObserver {
+ public:
+  virtual ~FrameObserver() = default;
+  virtual void Observe(int frameIndex, FramePixels frame) = 0;
+};
+
+// A failure of the host (a file that cannot be written, a display that cannot be opened).
+class HostError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct HostSettings {
+  Display* display = nullptr;  // null: headless, the frame buffer is memory nobody looks at
+  std::vector<FrameObserver*> observers;
+  double rate = 0.0;  // frames a second; 0 runs unpaced
+  std::optional<std::uint32_t> seed;
+};
+
+// Takes over Ctrl-Break (SIGINT) and the terminal's echo of control characters for the run.
+void BeginRun(HostSettings settings);
+// Gives back what BeginRun took, and the display if it is still open. Safe to call twice.
+void EndRun() noexcept;
+
+// Remembers a Ctrl-Break, as the interrupt does; safe in a signal handler.
+void NoteCtrlBreak() noexcept;
+
+}  // namespace dotsphere::platform

@@ -1,0 +1,25 @@
+#pragma once
+// Frame pacing on a monotonic clock: frame k ends at start + (k + 1) / rate, so a late frame
+// does not shift the ones after it.
+
+#include <ctime>
+
+namespace dotsphere::platform {
+
+class Pacer {
+ public:
+  // rate in frames a second; 0 never waits.
+  explicit Pacer(double rate = 0.0) : rate_(rate) {}
+
+  void Start();
+  // Sleeps until frame frameIndex has had its time on screen.
+  void WaitForEndOfFrame(int frameIndex) const;
+  // From now on never waits (the viewer has gone).
+  void Stop() { rate_ = 0.0; }
+
+ private:
+  double rate_;
+  timespec start_{};
+};
+
+}  // namespace dotsphere::platform

@@ -1,0 +1,45 @@
+#pragma once
+// The machine as the system sees it: the video mode switches, the frame buffer, the time of
+// day and the Ctrl-Break flag. The host behind these operations is set up in host.hpp.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace dotsphere {
+
+inline constexpr int ScreenWidth = 320;
+inline constexpr int ScreenHeight = 200;
+inline constexpr int ScreenBytes = ScreenWidth * ScreenHeight;
+
+// The 64 KiB window at segment A000h. The first 64000 bytes are the picture; any 16-bit
+// offset is a valid address, as on the hardware.
+extern std::array<std::uint8_t, 65536> VideoMemory;
+
+// 320x200 with 256 colours: clears VideoMemory to 0 and loads the default palette.
+void SetGraphicsMode();
+// 80x25 text: the picture goes away.
+void SetTextMode();
+// Called once per frame right after its redraw; the host shows the frame and paces itself.
+void PresentFrame();
+
+struct TimeOfDay {
+  std::uint8_t hours;
+  std::uint8_t minutes;
+  std::uint8_t seconds;
+  std::uint8_t hundredths;
+};
+TimeOfDay GetTimeOfDay();
+
+// A seed the host was told to use instead of the time of day.
+std::optional<std::uint32_t> FixedRandomSeed();
+
+bool CtrlBreakPressed();
+void EmptyKeyboardBuffer();
+void WriteTextLine(const char* text);
+
+// Writes "Runtime error NNN at WHERE." to standard output and ends the process with `code`,
+// leaving the graphics mode as it is.
+[[noreturn]] void RuntimeError(int code, const char* where);
+
+}  // namespace dotsphere

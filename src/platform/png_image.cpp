@@ -1,0 +1,104 @@
+#include "platform/png_image.hpp"
+
+#include <png.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+#include "platform/default_palette.hpp"
+
+namespace dotsphere::platform {
+
+namespace {
+
+// pHYs gives pixels per unit: 6 across to 5 down makes each pixel 5 wide to 6 tall.
+constexpr png_uint_32 PixelsPerUnitAcross = 6;
+constexpr png_uint_32 PixelsPerUnitDown = 5;
+
+struct PngFailure {
+  std::string message;
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+  failure->message = errno != 0 ? std::strerror(errno) : message;
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// Kept free of C++ objects with destructors, since libpng leaves it by longjmp.
+bool EncodePng(std::FILE* file, FramePixels frame, PngFailure& failure) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
+  if (png == nullptr) {
+    failure.message = "out of memory";
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+    if (failure.message.empty()) failure.message = "out of memory";
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, ScreenWidth, ScreenHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::array<png_color, 256> palette{};
+  for (int i = 0; i < 256; ++i) {
+    const Rgb8 colour = DefaultColour(static_cast<std::uint8_t>(i));
+    palette[i] = {colour.red, colour.green, colour.blue};
+  }
+  png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  png_set_pHYs(png, info, PixelsPerUnitAcross, PixelsPerUnitDown, PNG_RESOLUTION_UNKNOWN);
+  std::array<png_bytep, ScreenHeight> rows{};
+  for (int row = 0; row < ScreenHeight; ++row)
+    rows[row] = const_cast<png_bytep>(frame.data() + row * ScreenWidth);
+  png_set_rows(png, info, rows.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+[[noreturn]] void Fail(const std::filesystem::path& path, const std::string& reason) {
+  throw HostError("cannot write " + path.string() + ": " + reason);
+}
+
+}  // namespace
+
+void WriteFramePng(const std::filesystem::path& path, FramePixels frame) {
+  std::filesystem::path temporary = path;
+  temporary.replace_filename("." + path.filename().string() + "." + std::to_string(getpid()) + ".tmp");
+
+  std::FILE* file = std::fopen(temporary.c_str(), "wbx");
+  if (file == nullptr) Fail(path, std::strerror(errno));
+  errno = 0;
+  PngFailure failure;
+  bool written = EncodePng(file, frame, failure);
+  std::string reason = failure.message;
+  if (written && std::fflush(file) != 0) {
+    written = false;
+    reason = std::strerror(errno);
+  }
+  if (std::fclose(file) != 0 && written) {
+    written = false;
+    reason = std::strerror(errno);
+  }
+  if (!written) {
+    std::remove(temporary.c_str());
+    Fail(path, reason);
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    std::remove(temporary.c_str());
+    Fail(path, error.message());
+  }
+}
+
+}  // namespace dotsphere::platform

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+
+#include "platform/host.hpp"
+
+namespace dotsphere::platform {
+
+// Writes the frame as a 320x200 8-bit indexed PNG with the default palette and the original
+// pixel shape (5 wide to 6 tall). The file appears whole or not at all: it is written under
+// a temporary name beside `path` and renamed. Throws HostError.
+void WriteFramePng(const std::filesystem::path& path, FramePixels frame);
+
+}  // namespace dotsphere::platform

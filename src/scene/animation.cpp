@@ -1,0 +1,61 @@
+#include "scene/animation.hpp"
+
+#include "display/redraw.hpp"
+#include "geometry/projection.hpp"
+#include "geometry/rotation.hpp"
+#include "numeric/integer.hpp"
+#include "platform/platform.hpp"
+#include "scene/cloud.hpp"
+#include "scene/scene_data.hpp"
+
+namespace dotsphere {
+
+namespace {
+
+void TransformCloud() {
+  for (int i = 0; i < PointCount; ++i) {
+    const CloudPoint& model = ModelCloud[i];
+    CloudPoint& point = CurrentCloud[i];
+    RotatePoint(model.x, model.y, model.z, point.x, point.y, point.z, AngleXY, AngleZY, AngleZX);
+    ShadePoint(point);
+    DepthCut(point);
+    ProjectPoint(point);
+    ClipPoint(point);
+  }
+}
+
+void UpdateScene() {
+  AngleXY = Real6{AngleXY + 1};
+  AngleZY = Real6{AngleZY + 3};
+  AngleZX = Real6{AngleZX + 2};
+  Distance = CheckedAdd(Distance, DistanceStep, "RunAnimation");
+  if (Distance > 2000 || Distance < -60) DistanceStep = CheckedNeg(DistanceStep, "RunAnimation");
+}
+
+}  // namespace
+
+int RunAnimation() {
+  SetGraphicsMode();
+  BuildCloud();
+  AngleXY = Real6{90};
+  AngleZY = Real6{0};
+  AngleZX = Real6{0};
+  FrameCount = 0;
+  do {
+    TransformCloud();
+    UpdateScene();
+    RedrawFrame();
+    PresentFrame();
+    CopyCloud(CurrentCloud, PreviousCloud);
+    ++FrameCount;
+  } while (FrameCount != AnimationFrames);
+  SetTextMode();
+  if (CtrlBreakPressed()) {
+    EmptyKeyboardBuffer();
+    WriteTextLine("^C");
+    return 255;
+  }
+  return 0;
+}
+
+}  // namespace dotsphere

@@ -1,0 +1,17 @@
+#include "scene/scene_data.hpp"
+
+namespace dotsphere {
+
+Cloud ModelCloud{};
+Cloud CurrentCloud{};
+Cloud PreviousCloud{};
+
+Real6 AngleXY;
+Real6 AngleZY;
+Real6 AngleZX;
+std::int16_t Distance = InitialDistance;
+std::int16_t DistanceStep = InitialDistanceStep;
+Real6 PerspectiveScale{2.0L};
+std::uint16_t FrameCount = 0;
+
+}  // namespace dotsphere
