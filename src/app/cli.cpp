@@ -30,10 +30,11 @@ int Run(const Options& options) {
   const platform::DisplayChoice& choice = *platform::FindDisplay(options.display);
   // A full disk or a file-size limit should be an error message, not a killed process.
   std::signal(SIGXFSZ, SIG_IGN);
+  // The host only borrows these: they must outlive EndRun on every path.
+  const std::unique_ptr<platform::Display> display = choice.make();
+  std::optional<platform::FrameWriter> frameWriter;
   try {
-    std::optional<platform::FrameWriter> frameWriter;
     if (options.framesFolder) frameWriter.emplace(*options.framesFolder);
-    const std::unique_ptr<platform::Display> display = choice.make();
 
     platform::HostSettings settings;
     settings.display = display.get();

@@ -64,6 +64,7 @@ void EndRun() noexcept {
   host.controlEcho.Restore();
   sigaction(SIGINT, &host.previousInterrupt, nullptr);
   host.running = false;
+  host.settings = HostSettings{};
 }
 
 }  // namespace platform

@@ -1,0 +1,153 @@
+#include <fpu_control.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+#include "app/cli.hpp"
+#include "numeric/extended.hpp"
+#include "numeric/integer.hpp"
+#include "numeric/real6.hpp"
+#include "runtime_error.hpp"
+
+namespace dotsphere {
+namespace {
+
+using Bytes = Real6::Bytes;
+
+TEST(PiOver180, IsTheNearestExtendedValueByItsBytes) {
+  const std::array<unsigned char, 10> expected{0xAE, 0xC8, 0xE9, 0x94, 0x12,
+                                               0x35, 0xFA, 0x8E, 0xF9, 0x3F};
+  std::array<unsigned char, 10> actual{};
+  const Extended value = PiOver180;
+  std::memcpy(actual.data(), &value, actual.size());
+  EXPECT_EQ(actual, expected);
+}
+
+struct ByteCase {
+  Extended value;
+  Bytes bytes;
+};
+
+class Real6Bytes : public testing::TestWithParam<ByteCase> {};
+
+TEST_P(Real6Bytes, ConvertBothWays) {
+  const ByteCase& c = GetParam();
+  EXPECT_EQ(Real6(c.value).ToBytes(), c.bytes);
+  EXPECT_EQ(static_cast<Extended>(Real6::FromBytes(c.bytes)), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layout, Real6Bytes,
+    testing::Values(ByteCase{2.0L, {0x82, 0, 0, 0, 0, 0}},
+                    ByteCase{90.0L, {0x87, 0, 0, 0, 0, 0x34}},
+                    ByteCase{-90.0L, {0x87, 0, 0, 0, 0, 0xB4}},
+                    ByteCase{0.0L, {0, 0, 0, 0, 0, 0}},
+                    ByteCase{1.0L, {0x81, 0, 0, 0, 0, 0}},
+                    ByteCase{0x1p-128L, {0x01, 0, 0, 0, 0, 0}},
+                    ByteCase{1.0L + 0x1p-39L, {0x81, 1, 0, 0, 0, 0}},
+                    ByteCase{0x1.fffffffffep126L, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}}));
+
+TEST(Real6Bytes, ExponentZeroReadsAsZeroWhateverTheOtherBytes) {
+  EXPECT_EQ(static_cast<Extended>(Real6::FromBytes({0, 0xFF, 0x12, 0x34, 0x56, 0xFF})), 0.0L);
+}
+
+struct RoundingCase {
+  const char* what;
+  Extended stored;
+  Extended expected;
+};
+
+class Real6Rounding : public testing::TestWithParam<RoundingCase> {};
+
+TEST_P(Real6Rounding, RoundsToFortyBitsNearestTiesToEven) {
+  const RoundingCase& c = GetParam();
+  EXPECT_EQ(static_cast<Extended>(Real6(c.stored)), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, Real6Rounding,
+    testing::Values(
+        RoundingCase{"exact stays", 1.0L + 0x1p-39L, 1.0L + 0x1p-39L},
+        RoundingCase{"tie to even, down", 1.0L + 0x1p-40L, 1.0L},
+        RoundingCase{"tie to even, up", 1.0L + 0x3p-40L, 1.0L + 0x1p-38L},
+        RoundingCase{"just above a tie", 1.0L + 0x1p-40L + 0x1p-63L, 1.0L + 0x1p-39L},
+        RoundingCase{"just below a tie", 1.0L + 0x1p-40L - 0x1p-63L, 1.0L},
+        RoundingCase{"carry into the exponent", 2.0L - 0x1p-41L, 2.0L},
+        RoundingCase{"negative ties like positive", -(1.0L + 0x3p-40L), -(1.0L + 0x1p-38L)},
+        RoundingCase{"smallest magnitude kept", 0x1p-128L, 0x1p-128L},
+        RoundingCase{"below the smallest becomes 0", 0x1p-129L, 0.0L},
+        RoundingCase{"denormal becomes 0", 0x1p-16400L, 0.0L},
+        RoundingCase{"1.65 lies just below", 1.65L, 0x1.a666666666p0L}));
+
+TEST(Real6Rounding, WholeDegreeAnglesAreExact) {
+  Real6 angle{90.0L};
+  angle = Real6{angle + 1};
+  EXPECT_EQ(static_cast<Extended>(angle), 91.0L);
+  for (int degrees = 0; degrees <= 1200; ++degrees)
+    EXPECT_EQ(static_cast<Extended>(Real6(Extended(degrees))), Extended(degrees));
+}
+
+struct TruncCase {
+  Extended value;
+  std::int16_t expected;
+};
+
+class TruncToInt16Cases : public testing::TestWithParam<TruncCase> {};
+
+TEST_P(TruncToInt16Cases, TruncatesTowardsZeroAndKeepsTheLow16Bits) {
+  EXPECT_EQ(TruncToInt16(GetParam().value), GetParam().expected) << static_cast<double>(GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, TruncToInt16Cases,
+    testing::Values(TruncCase{49.9L, 49}, TruncCase{-49.9L, -49}, TruncCase{0.999L, 0},
+                    TruncCase{-0.999L, 0}, TruncCase{32767.9L, 32767}, TruncCase{32768.5L, -32768},
+                    TruncCase{46339.4L, -19197}, TruncCase{-32769.0L, 32767},
+                    TruncCase{65536.0L, 0}, TruncCase{2147483647.5L, -1},
+                    TruncCase{-2147483648.5L, 0}, TruncCase{2147483648.0L, 0},
+                    TruncCase{1e12L, 0}));
+
+TEST(CheckedArithmetic, InRangeResultsPass) {
+  EXPECT_EQ(CheckedAdd(32607, 160, "Here"), 32767);
+  EXPECT_EQ(CheckedAdd(-32768, 0, "Here"), -32768);
+  EXPECT_EQ(CheckedSub(-32767, 1, "Here"), -32768);
+  EXPECT_EQ(CheckedNeg(-32767, "Here"), 32767);
+  EXPECT_EQ(CheckedNeg(20, "Here"), -20);
+}
+
+TEST(CheckedArithmeticDeathTest, OverflowEndsWithRuntimeError215NamingTheRoutine) {
+  EXPECT_RUNTIME_ERROR_215(CheckedAdd(32767, 1, "ClipPoint"), "ClipPoint");
+  EXPECT_RUNTIME_ERROR_215(CheckedSub(-32768, 1, "ProjectPoint"), "ProjectPoint");
+  EXPECT_RUNTIME_ERROR_215(CheckedNeg(-32768, "RunAnimation"), "RunAnimation");
+}
+
+// Runs `body` with the co-processor rounding to 53 bits, as a wrong control word would.
+template <typename Body>
+auto WithDoublePrecision(Body body) {
+  fpu_control_t saved;
+  _FPU_GETCW(saved);
+  fpu_control_t reduced = (saved & ~_FPU_EXTENDED) | _FPU_DOUBLE;
+  _FPU_SETCW(reduced);
+  const auto result = body();
+  _FPU_SETCW(saved);
+  return result;
+}
+
+TEST(Coprocessor, CheckPassesWithFullPrecisionAndFailsWithout) {
+  EXPECT_TRUE(ExtendedArithmeticWorks());
+  EXPECT_FALSE(WithDoublePrecision([] { return ExtendedArithmeticWorks(); }));
+}
+
+TEST(Coprocessor, MissingPrecisionStopsTheProgramBeforeAnythingElse) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const std::array<const char*, 1> arguments{"--no-such-option"};
+  const int status = WithDoublePrecision([&] { return app::RunCommandLine(arguments); });
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Numeric co-processor required\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(status, 255);
+}
+
+}  // namespace
+}  // namespace dotsphere

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/options.hpp"
+
+namespace dotsphere::app {
+namespace {
+
+TEST(ParseSeed, AcceptsDecimalAndHexadecimalOverTheWholeRange) {
+  const std::vector<std::pair<const char*, std::uint32_t>> good{
+      {"0", 0}, {"42", 42}, {"4294967295", 4294967295u}, {"0x0", 0}, {"0xFFFFFFFF", 4294967295u},
+      {"0X6e9824a7", 0x6E9824A7u}, {"007", 7}};
+  for (const auto& [text, value] : good) EXPECT_EQ(ParseSeed(text), value) << text;
+  for (const char* text : {"", "4294967296", "-1", "+1", "0x", "0x100000000", "12a", " 1", "1 ", "1.0", "x10"})
+    EXPECT_FALSE(ParseSeed(text)) << text;
+}
+
+TEST(ParseRate, AcceptsPlainDecimalNumbers) {
+  const std::vector<std::pair<const char*, double>> good{
+      {"0", 0.0}, {"70", 70.0}, {"70.086", 70.086}, {"0.5", 0.5}, {".5", 0.5}, {"60.", 60.0}};
+  for (const auto& [text, value] : good) EXPECT_EQ(ParseRate(text), value) << text;
+  for (const char* text : {"", ".", "-1", "+5", "1e3", "inf", "nan", "70hz", "1.2.3", " 70"})
+    EXPECT_FALSE(ParseRate(text)) << text;
+}
+
+Options Parse(std::vector<const char*> arguments) { return ParseOptions(arguments); }
+
+TEST(ParseOptions, DefaultsChangeNothing) {
+  const Options options = Parse({});
+  EXPECT_EQ(options.display, "none");
+  EXPECT_FALSE(options.rate);
+  EXPECT_FALSE(options.seed);
+  EXPECT_FALSE(options.framesFolder);
+  EXPECT_FALSE(options.help);
+}
+
+TEST(ParseOptions, TakesValuesSeparateOrAttached) {
+  const Options options = Parse({"--seed", "0x10", "--rate=30", "--frames", "out", "--display=none"});
+  EXPECT_EQ(options.seed, 16u);
+  EXPECT_EQ(options.rate, 30.0);
+  EXPECT_EQ(options.framesFolder, std::filesystem::path("out"));
+  EXPECT_EQ(options.display, "none");
+}
+
+struct BadCommandLine {
+  std::vector<const char*> arguments;
+  const char* message;
+};
+
+class ParseOptionsErrors : public testing::TestWithParam<BadCommandLine> {};
+
+TEST_P(ParseOptionsErrors, NameTheProblem) {
+  try {
+    Parse(GetParam().arguments);
+    FAIL() << "expected a usage error";
+  } catch (const UsageError& error) {
+    EXPECT_STREQ(error.what(), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseOptionsErrors,
+    testing::Values(
+        BadCommandLine{{"--bogus"}, "unknown option '--bogus'"},
+        BadCommandLine{{"-x"}, "unknown option '-x'"},
+        BadCommandLine{{"extra"}, "unexpected argument 'extra'"},
+        BadCommandLine{{"--seed"}, "--seed needs a value"},
+        BadCommandLine{{"--seed", "4294967296"},
+                       "invalid --seed '4294967296': expected a whole number from 0 to 4294967295, "
+                       "decimal or 0x-hexadecimal"},
+        BadCommandLine{{"--rate=-1"},
+                       "invalid --rate '-1': expected frames a second as a decimal number such as "
+                       "70.086, or 0 for unpaced"},
+        BadCommandLine{{"--display", "vga"}, "unknown display 'vga': choose none"},
+        BadCommandLine{{"--frames="}, "--frames needs a folder name"},
+        BadCommandLine{{"--help=yes"}, "--help takes no value"}));
+
+}  // namespace
+}  // namespace dotsphere::app

@@ -1,0 +1,123 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/default_palette.hpp"
+#include "platform/frame_writer.hpp"
+#include "platform/png_image.hpp"
+#include "png_reader.hpp"
+
+namespace dotsphere::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DefaultPalette, ExpandsSixBitLevelsToEightBitRoundedToNearest) {
+  const std::vector<std::pair<int, int>> levels{{0, 0}, {1, 4}, {5, 20}, {21, 85}, {31, 125},
+                                                {32, 130}, {42, 170}, {62, 251}, {63, 255}};
+  for (const auto& [six, eight] : levels) EXPECT_EQ(ExpandDacLevel(six), eight) << six;
+}
+
+TEST(DefaultPalette, HasBlackTheGreyRampAndBlackTail) {
+  EXPECT_EQ(DefaultColour(0), (Rgb8{0, 0, 0}));
+  EXPECT_EQ(DefaultColour(17), (Rgb8{20, 20, 20}));
+  EXPECT_EQ(DefaultColour(24), (Rgb8{113, 113, 113}));
+  EXPECT_EQ(DefaultColour(31), (Rgb8{255, 255, 255}));
+  EXPECT_EQ(DefaultColour(9), (Rgb8{85, 85, 255}));
+  for (int i = 17; i < 31; ++i) {
+    const Rgb8 grey = DefaultColour(static_cast<std::uint8_t>(i));
+    const Rgb8 next = DefaultColour(static_cast<std::uint8_t>(i + 1));
+    EXPECT_TRUE(grey.red == grey.green && grey.green == grey.blue) << i;
+    EXPECT_LT(grey.red, next.red) << i;
+  }
+  for (int i = 248; i < 256; ++i) EXPECT_EQ(DefaultColour(static_cast<std::uint8_t>(i)), (Rgb8{0, 0, 0}));
+}
+
+class TemporaryFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "dotsphere-test-XXXXXX").string();
+    folder = mkdtemp(pattern.data());
+  }
+  void TearDown() override {
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(folder);
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path folder;
+};
+
+using FramePng = TemporaryFolder;
+
+TEST_F(FramePng, HoldsThePaletteIndicesThePaletteAndThePixelShape) {
+  std::vector<std::uint8_t> pixels(ScreenBytes);
+  for (int i = 0; i < ScreenBytes; ++i) pixels[i] = static_cast<std::uint8_t>((i * 7 + i / 320) & 0xFF);
+  WriteFramePng(folder / "frame.png", FramePixels(pixels.data(), ScreenBytes));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"frame.png"}) << "no temporary file left behind";
+
+  const auto decoded = testing_support::ReadPng(folder / "frame.png");
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->width, 320u);
+  EXPECT_EQ(decoded->height, 200u);
+  EXPECT_EQ(decoded->bitDepth, 8);
+  EXPECT_EQ(decoded->colourType, PNG_COLOR_TYPE_PALETTE);
+  ASSERT_EQ(decoded->palette.size(), 256u);
+  for (int i = 0; i < 256; ++i) {
+    const Rgb8 expected = DefaultColour(static_cast<std::uint8_t>(i));
+    const png_color& actual = decoded->palette[i];
+    EXPECT_EQ((Rgb8{actual.red, actual.green, actual.blue}), expected) << i;
+  }
+  ASSERT_TRUE(decoded->hasPhys);
+  EXPECT_EQ(decoded->physX * 5, decoded->physY * 6) << "pixels 5 wide to 6 tall";
+  EXPECT_EQ(decoded->physUnit, PNG_RESOLUTION_UNKNOWN);
+  EXPECT_EQ(decoded->pixels, pixels);
+}
+
+using FrameWriterFolder = TemporaryFolder;
+
+TEST_F(FrameWriterFolder, CreatesMissingFoldersAndNamesFramesByNumber) {
+  const fs::path nested = folder / "a" / "b";
+  FrameWriter writer(nested);
+  std::vector<std::uint8_t> pixels(ScreenBytes, 0);
+  writer.Observe(0, FramePixels(pixels.data(), ScreenBytes));
+  writer.Observe(399, FramePixels(pixels.data(), ScreenBytes));
+  EXPECT_TRUE(fs::exists(nested / "frame-000.png"));
+  EXPECT_TRUE(fs::exists(nested / "frame-399.png"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(nested), fs::directory_iterator()), 2);
+}
+
+TEST_F(FrameWriterFolder, RefusesAFolderItCannotWriteBeforeAnythingRuns) {
+  std::ofstream(folder / "plain-file") << "x";
+  EXPECT_THROW(FrameWriter(folder / "plain-file"), HostError);
+  EXPECT_THROW(FrameWriter(folder / "plain-file" / "below"), HostError);
+  if (geteuid() != 0) {  // root writes through permission bits
+    fs::create_directory(folder / "read-only");
+    fs::permissions(folder / "read-only", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THROW(FrameWriter(folder / "read-only"), HostError);
+  }
+}
+
+TEST_F(FrameWriterFolder, FailedWriteNamesTheFileAndLeavesNothing) {
+  FrameWriter writer(folder);
+  fs::create_directory(folder / "frame-007.png");  // a rename onto a folder fails
+  std::vector<std::uint8_t> pixels(ScreenBytes, 0);
+  try {
+    writer.Observe(7, FramePixels(pixels.data(), ScreenBytes));
+    FAIL() << "expected a HostError";
+  } catch (const HostError& error) {
+    EXPECT_NE(std::string(error.what()).find("frame-007.png"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(Entries(), std::vector<std::string>{"frame-007.png"});
+}
+
+}  // namespace
+}  // namespace dotsphere::platform

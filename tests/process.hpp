@@ -1,0 +1,23 @@
+#pragma once
+// Runs the built program as a user would and collects what it printed and how it ended.
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace dotsphere::testing_support {
+
+struct ProcessResult {
+  int exitStatus = -1;  // -1 when it did not exit normally
+  int signal = 0;       // the signal that ended it, if any
+  std::string out;
+  std::string err;
+  std::chrono::duration<double> elapsed{};
+};
+
+// `whileRunning`, when given, is called with the child's pid once it has started.
+ProcessResult RunProcess(const std::vector<std::string>& arguments,
+                         const std::function<void(int pid)>& whileRunning = {});
+
+}  // namespace dotsphere::testing_support

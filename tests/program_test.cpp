@@ -1,0 +1,162 @@
+// The built program, run as a user runs it.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "png_reader.hpp"
+#include "process.hpp"
+
+namespace dotsphere {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ProcessResult;
+using testing_support::ReadPng;
+using testing_support::RunProcess;
+
+const std::string Program = DOTSPHERE_BINARY;
+
+ProcessResult RunProgram(std::vector<std::string> arguments,
+                  const std::function<void(int)>& whileRunning = {}) {
+  arguments.insert(arguments.begin(), Program);
+  return RunProcess(arguments, whileRunning);
+}
+
+class ProgramTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "dotsphere-run-XXXXXX").string();
+    scratch = mkdtemp(pattern.data());
+  }
+  void TearDown() override { fs::remove_all(scratch); }
+
+  static std::vector<std::string> Entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    if (!fs::is_directory(folder)) return names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static std::vector<std::string> FrameNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "frame-%03d.png", i);
+      names.push_back(name);
+    }
+    return names;
+  }
+
+  static std::vector<std::vector<std::uint8_t>> ReadFrames(const fs::path& folder) {
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (const std::string& name : FrameNames()) {
+      const auto decoded = ReadPng(folder / name);
+      frames.push_back(decoded ? decoded->pixels : std::vector<std::uint8_t>{});
+    }
+    return frames;
+  }
+
+  fs::path scratch;
+};
+
+TEST_F(ProgramTest, PlainRunIsSilentAndSucceeds) {
+  const ProcessResult result = RunProgram({});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_F(ProgramTest, WritesFourHundredFramesAndTheSameSeedGivesTheSameFrames) {
+  const ProcessResult first = RunProgram({"--seed", "0x2A", "--frames", (scratch / "a").string()});
+  const ProcessResult second = RunProgram({"--seed", "42", "--frames", (scratch / "b").string()});
+  const ProcessResult other = RunProgram({"--seed", "43", "--frames", (scratch / "c").string()});
+  for (const ProcessResult* result : {&first, &second, &other}) {
+    EXPECT_EQ(result->exitStatus, 0);
+    EXPECT_EQ(result->out + result->err, "");
+  }
+  EXPECT_EQ(Entries(scratch / "a"), FrameNames());
+  const auto framesA = ReadFrames(scratch / "a");
+  for (const auto& frame : framesA) ASSERT_EQ(frame.size(), 64000u);
+  EXPECT_EQ(framesA, ReadFrames(scratch / "b"));
+  EXPECT_NE(framesA, ReadFrames(scratch / "c"));
+}
+
+TEST_F(ProgramTest, InterruptDuringAPacedRunFinishesAllFramesThenPrintsCaretC) {
+  // 400 frames at 200 Hz last 2 s; the interrupt comes well inside that.
+  const ProcessResult result = RunProgram({"--seed", "5", "--rate", "200", "--frames", scratch.string()},
+                                   [](int pid) {
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                                     kill(pid, SIGINT);
+                                   });
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitStatus, 255);
+  EXPECT_EQ(result.out, "^C\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(Entries(scratch), FrameNames());
+  EXPECT_GT(result.elapsed.count(), 1.5) << "the interrupt must not shorten the paced run";
+}
+
+struct BadInput {
+  std::vector<std::string> arguments;
+  int exitStatus;
+  std::string mentions;
+};
+
+class ProgramErrors : public ProgramTest, public testing::WithParamInterface<BadInput> {};
+
+TEST_P(ProgramErrors, OneLineOnStderrAndNothingElse) {
+  std::vector<std::string> arguments = GetParam().arguments;
+  for (std::string& argument : arguments)
+    if (argument.starts_with("SCRATCH")) argument = scratch.string() + argument.substr(7);
+  std::ofstream(scratch / "file") << "not a folder";
+
+  const ProcessResult result = RunProgram(arguments);
+  EXPECT_EQ(result.exitStatus, GetParam().exitStatus);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_TRUE(result.err.starts_with("dotsphere: ")) << result.err;
+  EXPECT_NE(result.err.find(GetParam().mentions), std::string::npos) << result.err;
+  EXPECT_EQ(Entries(scratch), std::vector<std::string>{"file"}) << "nothing written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramErrors,
+    testing::Values(BadInput{{"--colour"}, 2, "--colour"}, BadInput{{"--seed", "abc"}, 2, "abc"},
+                    BadInput{{"--seed", "4294967296"}, 2, "4294967296"},
+                    BadInput{{"--seed"}, 2, "--seed needs a value"},
+                    BadInput{{"--rate", "fast"}, 2, "fast"}, BadInput{{"--rate", "-70"}, 2, "-70"},
+                    BadInput{{"--display", "vga"}, 2, "vga"},
+                    BadInput{{"--frames", "SCRATCH/file"}, 1, "Not a directory"},
+                    BadInput{{"--frames", "SCRATCH/file/frames"}, 1, "file/frames"}));
+
+TEST_F(ProgramTest, WriteFailureDuringTheRunLeavesNoPartialFrame) {
+  // A file-size limit of 512 bytes lets the folder check pass and fails the first frame.
+  const ProcessResult result = RunProcess(
+      {"/bin/sh", "-c", "ulimit -f 1; exec \"$0\" \"$@\"", Program, "--frames", scratch.string()});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_NE(result.err.find("frame-000.png"), std::string::npos) << result.err;
+  EXPECT_EQ(Entries(scratch), std::vector<std::string>{});
+}
+
+TEST_F(ProgramTest, HelpAndVersion) {
+  const ProcessResult help = RunProgram({"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  for (const char* mention : {"Usage: dotsphere", "--seed", "--frames", "--rate", "--display", "255", "215"})
+    EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
+  const ProcessResult version = RunProgram({"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_TRUE(version.out.starts_with("dotsphere ")) << version.out;
+}
+
+}  // namespace
+}  // namespace dotsphere
