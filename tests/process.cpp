@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +65,64 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments,
   result.elapsed = std::chrono::steady_clock::now() - start;
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+}  // namespace dotsphere::testing_support
+
+#include <pty.h>
+
+namespace dotsphere::testing_support {
+
+TerminalResult RunInTerminal(const std::vector<std::string>& arguments,
+                             const std::function<void(int pid, int master)>& whileRunning) {
+  int master = -1;
+  int secondary = -1;
+  if (openpty(&master, &secondary, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+  TerminalResult result;
+  tcgetattr(secondary, &result.before);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    setsid();
+    ioctl(secondary, TIOCSCTTY, 0);
+    dup2(secondary, STDIN_FILENO);
+    dup2(secondary, STDOUT_FILENO);
+    dup2(secondary, STDERR_FILENO);
+    close(master);
+    close(secondary);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  if (whileRunning) whileRunning(pid, master);
+
+  // The secondary side stays open here, so reading never fails early and its settings can be
+  // read after the program has gone.
+  int status = 0;
+  bool exited = false;
+  while (true) {
+    pollfd watched{master, POLLIN, 0};
+    const int ready = poll(&watched, 1, 50);
+    if (ready > 0) {
+      bool open = true;
+      Drain(master, result.process.out, open);
+      if (!open) break;
+      continue;
+    }
+    if (exited) break;
+    exited = waitpid(pid, &status, WNOHANG) == pid;
+  }
+  if (!exited) waitpid(pid, &status, 0);
+  result.process.elapsed = std::chrono::steady_clock::now() - start;
+  if (WIFEXITED(status)) result.process.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.process.signal = WTERMSIG(status);
+  tcgetattr(secondary, &result.after);
+  close(master);
+  close(secondary);
   return result;
 }
 

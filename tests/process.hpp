@@ -21,3 +21,20 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments,
                          const std::function<void(int pid)>& whileRunning = {});
 
 }  // namespace dotsphere::testing_support
+
+#include <termios.h>
+
+namespace dotsphere::testing_support {
+
+struct TerminalResult {
+  ProcessResult process;  // out holds everything the terminal showed
+  termios before{};
+  termios after{};
+};
+
+// Runs the program on a new pseudo-terminal as its controlling terminal, so that it is the
+// terminal's foreground job. `whileRunning` gets the pid and the terminal's master side.
+TerminalResult RunInTerminal(const std::vector<std::string>& arguments,
+                             const std::function<void(int pid, int master)>& whileRunning = {});
+
+}  // namespace dotsphere::testing_support

@@ -104,6 +104,22 @@ TEST_F(ProgramTest, InterruptDuringAPacedRunFinishesAllFramesThenPrintsCaretC) {
   EXPECT_GT(result.elapsed.count(), 1.5) << "the interrupt must not shorten the paced run";
 }
 
+TEST_F(ProgramTest, CtrlCOnTheTerminalShowsCaretCOnceAndLeavesTheTerminalAsItWas) {
+  const auto result = testing_support::RunInTerminal(
+      {Program, "--rate", "200"}, [](int, int master) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const char interrupt = 0x03;  // what the keyboard sends for Ctrl-C
+        EXPECT_EQ(write(master, &interrupt, 1), 1);
+      });
+  EXPECT_EQ(result.process.exitStatus, 255);
+  // Without ECHOCTL the terminal echoes the raw control byte, which shows as nothing.
+  std::string shown = result.process.out;
+  std::erase(shown, '\x03');
+  EXPECT_EQ(shown, "^C\r\n") << "the terminal's own ^C echo stays off during the run";
+  EXPECT_EQ(result.after.c_lflag, result.before.c_lflag);
+  EXPECT_NE(result.after.c_lflag & ECHOCTL, 0u);
+}
+
 struct BadInput {
   std::vector<std::string> arguments;
   int exitStatus;
