@@ -24,11 +24,20 @@ TEST(ParseRate, AcceptsPlainDecimalNumbers) {
     EXPECT_FALSE(ParseRate(text)) << text;
 }
 
+TEST(ParseScale, AcceptsWholeFactorsFromOneToSixteen) {
+  EXPECT_EQ(ParseScale("1"), 1);
+  EXPECT_EQ(ParseScale("16"), 16);
+  for (const char* text : {"", "0", "17", "-2", "+2", "2.5", "3x"}) EXPECT_FALSE(ParseScale(text)) << text;
+}
+
 Options Parse(std::vector<const char*> arguments) { return ParseOptions(arguments); }
 
 TEST(ParseOptions, DefaultsChangeNothing) {
   const Options options = Parse({});
-  EXPECT_EQ(options.display, "none");
+  EXPECT_EQ(options.display, "auto");
+  EXPECT_EQ(options.displayOptions.scale, 3);
+  EXPECT_EQ(options.displayOptions.aspect, platform::Aspect::Original);
+  EXPECT_FALSE(options.displayOptions.fullscreen);
   EXPECT_FALSE(options.rate);
   EXPECT_FALSE(options.seed);
   EXPECT_FALSE(options.framesFolder);
@@ -36,7 +45,11 @@ TEST(ParseOptions, DefaultsChangeNothing) {
 }
 
 TEST(ParseOptions, TakesValuesSeparateOrAttached) {
-  const Options options = Parse({"--seed", "0x10", "--rate=30", "--frames", "out", "--display=none"});
+  const Options options = Parse({"--seed", "0x10", "--rate=30", "--frames", "out", "--display=none",
+                                  "--scale", "2", "--aspect=square", "--fullscreen"});
+  EXPECT_EQ(options.displayOptions.scale, 2);
+  EXPECT_EQ(options.displayOptions.aspect, platform::Aspect::Square);
+  EXPECT_TRUE(options.displayOptions.fullscreen);
   EXPECT_EQ(options.seed, 16u);
   EXPECT_EQ(options.rate, 30.0);
   EXPECT_EQ(options.framesFolder, std::filesystem::path("out"));
@@ -72,7 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"--rate=-1"},
                        "invalid --rate '-1': expected frames a second as a decimal number such as "
                        "70.086, or 0 for unpaced"},
-        BadCommandLine{{"--display", "vga"}, "unknown display 'vga': choose none"},
+        BadCommandLine{{"--display", "vga"}, "unknown display 'vga': choose auto, window, none"},
+        BadCommandLine{{"--scale", "0"}, "invalid --scale '0': expected a whole number from 1 to 16"},
+        BadCommandLine{{"--scale=17"}, "invalid --scale '17': expected a whole number from 1 to 16"},
+        BadCommandLine{{"--aspect", "wide"}, "unknown aspect 'wide': choose 4:3 or square"},
+        BadCommandLine{{"--fullscreen=no"}, "--fullscreen takes no value"},
         BadCommandLine{{"--frames="}, "--frames needs a folder name"},
         BadCommandLine{{"--help=yes"}, "--help takes no value"}));
 

@@ -22,10 +22,17 @@ void Drain(int descriptor, std::string& into, bool& open) {
     open = false;
 }
 
+void PrepareEnvironment(const std::vector<std::string>& environment) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+}
+
 }  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& arguments,
-                         const std::function<void(int pid)>& whileRunning) {
+                         const std::function<void(int pid)>& whileRunning,
+                         const std::vector<std::string>& environment) {
   int out[2];
   int err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
@@ -39,6 +46,7 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments,
     dup2(err[1], STDERR_FILENO);
     close(out[0]);
     close(err[0]);
+    PrepareEnvironment(environment);
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -92,6 +100,7 @@ TerminalResult RunInTerminal(const std::vector<std::string>& arguments,
     dup2(secondary, STDERR_FILENO);
     close(master);
     close(secondary);
+    PrepareEnvironment({});
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);

@@ -16,9 +16,12 @@ struct ProcessResult {
   std::chrono::duration<double> elapsed{};
 };
 
-// `whileRunning`, when given, is called with the child's pid once it has started.
+// `whileRunning`, when given, is called with the child's pid once it has started. The child
+// sees no desktop (DISPLAY and WAYLAND_DISPLAY unset) unless `environment` ("NAME=value")
+// gives one.
 ProcessResult RunProcess(const std::vector<std::string>& arguments,
-                         const std::function<void(int pid)>& whileRunning = {});
+                         const std::function<void(int pid)>& whileRunning = {},
+                         const std::vector<std::string>& environment = {});
 
 }  // namespace dotsphere::testing_support
 

@@ -27,13 +27,14 @@ constexpr int ExitNoCoprocessor = 255;
 void Complain(const char* message) { std::fprintf(stderr, "dotsphere: %s\n", message); }
 
 int Run(const Options& options) {
-  const platform::DisplayChoice& choice = *platform::FindDisplay(options.display);
+  const platform::DisplayChoice& choice = platform::ResolveDisplay(options.display);
   // A full disk or a file-size limit should be an error message, not a killed process.
   std::signal(SIGXFSZ, SIG_IGN);
   // The host only borrows these: they must outlive EndRun on every path.
-  const std::unique_ptr<platform::Display> display = choice.make();
+  std::unique_ptr<platform::Display> display;
   std::optional<platform::FrameWriter> frameWriter;
   try {
+    display = choice.make(options.displayOptions);
     if (options.framesFolder) frameWriter.emplace(*options.framesFolder);
 
     platform::HostSettings settings;

@@ -13,7 +13,7 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string DisplayNames() {
-  std::string names;
+  std::string names(platform::AutoDisplay);
   for (const platform::DisplayChoice& choice : platform::DisplayChoices()) {
     if (!names.empty()) names += ", ";
     names += choice.name;
@@ -51,6 +51,15 @@ std::optional<double> ParseRate(std::string_view text) {
   const std::string copy(text);
   const double value = std::strtod(copy.c_str(), nullptr);
   if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<int> ParseScale(std::string_view text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || !IsDigit(text[0]) || error != std::errc{} || stop != end || value < 1 || value > MaxScale)
+    return std::nullopt;
   return value;
 }
 
@@ -98,9 +107,27 @@ Options ParseOptions(std::span<const char* const> arguments) {
       options.framesFolder = std::filesystem::path(text);
     } else if (argument == "--display") {
       const std::string_view text = value();
-      if (platform::FindDisplay(text) == nullptr)
+      if (!platform::IsDisplayName(text))
         throw UsageError("unknown display '" + std::string(text) + "': choose " + DisplayNames());
       options.display = text;
+    } else if (argument == "--scale") {
+      const std::string_view text = value();
+      const std::optional<int> scale = ParseScale(text);
+      if (!scale)
+        throw UsageError("invalid --scale '" + std::string(text) + "': expected a whole number from 1 to " +
+                         std::to_string(MaxScale));
+      options.displayOptions.scale = *scale;
+    } else if (argument == "--aspect") {
+      const std::string_view text = value();
+      if (text == "4:3")
+        options.displayOptions.aspect = platform::Aspect::Original;
+      else if (text == "square")
+        options.displayOptions.aspect = platform::Aspect::Square;
+      else
+        throw UsageError("unknown aspect '" + std::string(text) + "': choose 4:3 or square");
+    } else if (argument == "--fullscreen") {
+      noValue();
+      options.displayOptions.fullscreen = true;
     } else if (argument.starts_with("-")) {
       throw UsageError("unknown option '" + std::string(arguments[i]) + "'");
     } else {
@@ -113,35 +140,45 @@ Options ParseOptions(std::span<const char* const> arguments) {
 std::string UsageText() {
   std::string displays;
   for (const platform::DisplayChoice& choice : platform::DisplayChoices())
-    displays += "                    " + std::string(choice.name) + ": " + std::string(choice.description) + "\n";
+    displays += "                      " + std::string(choice.name) + ": " + std::string(choice.description) + "\n";
   return "Usage: dotsphere [OPTION]...\n"
          "201 dots on a turning sphere, drawn into a 320x200, 256-colour frame buffer for\n"
          "400 frames, exactly as the original VGA program computed them.\n"
          "\n"
          "Options:\n"
-         "  --display NAME    where the picture is shown (default: none):\n" +
+         "  --display NAME      where the picture is shown (default: auto, the first of\n"
+         "                      these that works here):\n" +
          displays +
-         "  --rate HZ         frames shown a second, a decimal number; 0 runs unpaced\n"
-         "                    (default: 0 for none; 70.086, the original refresh, for\n"
-         "                    displays that people watch)\n"
-         "  --seed N          place the dots from seed N (0 to 4294967295, decimal or\n"
-         "                    0x-hexadecimal) instead of from the time of day; the same\n"
-         "                    seed gives the same frames\n"
-         "  --frames DIR      also write every frame as DIR/frame-000.png ... frame-399.png\n"
-         "                    (indexed PNG, default VGA palette); DIR is created if missing\n"
-         "  --help            show this help and exit\n"
-         "  --version         show the version and exit\n"
+         "  --rate HZ           frames shown a second, a decimal number; 0 runs unpaced\n"
+         "                      (default: 70.086, the original refresh, for displays that\n"
+         "                      people watch; 0 for none)\n"
+         "  --seed N            place the dots from seed N (0 to 4294967295, decimal or\n"
+         "                      0x-hexadecimal) instead of from the time of day; the same\n"
+         "                      seed gives the same frames\n"
+         "  --frames DIR        also write every frame as DIR/frame-000.png ... frame-399.png\n"
+         "                      (indexed PNG, default VGA palette); DIR is created if missing\n"
+         "  --help              show this help and exit\n"
+         "  --version           show the version and exit\n"
+         "\n"
+         "Window options (accepted with any display, used by the window):\n"
+         "  --scale N           start N times 320 pixels wide, 1 to 16 (default: 3)\n"
+         "  --aspect SHAPE      4:3, the original monitor's shape (default), or square\n"
+         "                      pixels\n"
+         "  --fullscreen        start in fullscreen; F11 or Alt+Enter toggles it\n"
+         "Closing the window counts as Ctrl-C.\n"
          "\n"
          "Ctrl-C does not cut the animation short: it runs to its last frame, then prints\n"
          "^C and exits with status 255.\n"
          "\n"
          "Exit status:\n"
          "  0    the animation ran to its end\n"
-         "  1    a file or folder could not be written\n"
+         "  1    a file or folder could not be written, or the chosen display could not\n"
+         "       be opened\n"
          "  2    the command line is wrong\n"
          "  215  runtime error: integer overflow\n"
-         "  255  Ctrl-C was pressed during the run, or the floating-point arithmetic does\n"
-         "       not carry 64 significant bits (\"Numeric co-processor required\")\n";
+         "  255  Ctrl-C was pressed (or the window closed) during the run, or the\n"
+         "       floating-point arithmetic does not carry 64 significant bits\n"
+         "       (\"Numeric co-processor required\")\n";
 }
 
 }  // namespace dotsphere::app

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/displays/display_options.hpp"
+
 namespace dotsphere::app {
 
 // One refresh of the original graphics mode: 25.175 MHz / (800 x 449).
@@ -18,7 +20,8 @@ inline constexpr double OriginalRefreshRate = 25'175'000.0 / (800.0 * 449.0);
 struct Options {
   bool help = false;
   bool version = false;
-  std::string display = "none";
+  std::string display = "auto";
+  platform::DisplayOptions displayOptions;
   std::optional<double> rate;
   std::optional<std::uint32_t> seed;
   std::optional<std::filesystem::path> framesFolder;
@@ -36,6 +39,10 @@ Options ParseOptions(std::span<const char* const> arguments);
 std::optional<std::uint32_t> ParseSeed(std::string_view text);
 // A non-negative decimal number such as 70 or 70.086.
 std::optional<double> ParseRate(std::string_view text);
+// A whole number from 1 to MaxScale.
+std::optional<int> ParseScale(std::string_view text);
+
+inline constexpr int MaxScale = 16;
 
 std::string UsageText();
 

@@ -20,8 +20,10 @@ class Display {
   virtual ~Display() = default;
   // The graphics mode is set: the picture appears, black.
   virtual void Open() = 0;
-  // A finished frame, right after its redraw.
-  virtual void Present(FramePixels frame) = 0;
+  enum class Viewer { Watching, Gone };
+  // A finished frame, right after its redraw. Gone: the viewer closed the picture, which
+  // counts as a Ctrl-Break; the remaining frames are no longer paced.
+  virtual Viewer Present(FramePixels frame) = 0;
   // The text mode is set: the picture goes away.
   virtual void Close() = 0;
   // The run ends early (an error): give back whatever the display took from the host.

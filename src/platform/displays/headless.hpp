@@ -8,7 +8,7 @@ namespace dotsphere::platform {
 class HeadlessDisplay final : public Display {
  public:
   void Open() override {}
-  void Present(FramePixels) override {}
+  Viewer Present(FramePixels) override { return Viewer::Watching; }
   void Close() override {}
   void Abandon() noexcept override {}
 };

@@ -1,0 +1,42 @@
+#pragma once
+// Turns the 320x200 palette-indexed frame into the window's picture: enlarged by whole factors
+// with nearest-neighbour, then the remainder with linear filtering, done on the CPU so that a
+// machine without a graphics card (or a virtual X server) stays far from busy.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/displays/window_layout.hpp"
+#include "platform/host.hpp"
+
+namespace dotsphere::platform {
+
+// One output coordinate: blends source a and b, b weighted weightB/256.
+struct ScaleTap {
+  std::int16_t a;
+  std::int16_t b;
+  std::uint16_t weightB;
+  friend bool operator==(const ScaleTap&, const ScaleTap&) = default;
+};
+
+// The taps for `outputSize` pixels from `sourceSize` pixels enlarged by the whole `factor`.
+std::vector<ScaleTap> SharpScaleTaps(int sourceSize, int factor, int outputSize);
+
+class SharpScaler {
+ public:
+  using Palette = std::array<std::uint32_t, 256>;  // 0xAARRGGBB
+
+  void Configure(const WindowLayout& layout);
+
+  // Writes the picture (layout.picture.width x height pixels) into `out`, whose rows are
+  // `pitch` pixels apart.
+  void Render(FramePixels frame, const Palette& palette, std::uint32_t* out, int pitch);
+
+ private:
+  std::vector<ScaleTap> columns_;
+  std::vector<ScaleTap> rows_;
+  std::vector<std::uint32_t> widened_;  // each source row, scaled across
+};
+
+}  // namespace dotsphere::platform
