@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"--rate=-1"},
                        "invalid --rate '-1': expected frames a second as a decimal number such as "
                        "70.086, or 0 for unpaced"},
-        BadCommandLine{{"--display", "vga"}, "unknown display 'vga': choose auto, window, none"},
+        BadCommandLine{{"--display", "vga"}, "unknown display 'vga': choose auto, window, terminal, none"},
         BadCommandLine{{"--scale", "0"}, "invalid --scale '0': expected a whole number from 1 to 16"},
         BadCommandLine{{"--scale=17"}, "invalid --scale '17': expected a whole number from 1 to 16"},
         BadCommandLine{{"--aspect", "wide"}, "unknown aspect 'wide': choose 4:3 or square"},

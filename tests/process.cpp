@@ -83,10 +83,13 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments,
 namespace dotsphere::testing_support {
 
 TerminalResult RunInTerminal(const std::vector<std::string>& arguments,
-                             const std::function<void(int pid, int master)>& whileRunning) {
+                             const std::function<void(int pid, int master)>& whileRunning, int columns, int rows) {
   int master = -1;
   int secondary = -1;
-  if (openpty(&master, &secondary, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  if (openpty(&master, &secondary, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
   TerminalResult result;
   tcgetattr(secondary, &result.before);
   const auto start = std::chrono::steady_clock::now();

@@ -106,7 +106,7 @@ TEST_F(ProgramTest, InterruptDuringAPacedRunFinishesAllFramesThenPrintsCaretC) {
 
 TEST_F(ProgramTest, CtrlCOnTheTerminalShowsCaretCOnceAndLeavesTheTerminalAsItWas) {
   const auto result = testing_support::RunInTerminal(
-      {Program, "--rate", "200"}, [](int, int master) {
+      {Program, "--display", "none", "--rate", "200"}, [](int, int master) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const char interrupt = 0x03;  // what the keyboard sends for Ctrl-C
         EXPECT_EQ(write(master, &interrupt, 1), 1);

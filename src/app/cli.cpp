@@ -9,6 +9,8 @@
 #include "numeric/extended.hpp"
 #include "platform/displays/displays.hpp"
 #include "platform/frame_writer.hpp"
+#include "platform/gif_recorder.hpp"
+#include "scene/cloud.hpp"
 #include "platform/host.hpp"
 #include "scene/animation.hpp"
 
@@ -33,15 +35,24 @@ int Run(const Options& options) {
   // The host only borrows these: they must outlive EndRun on every path.
   std::unique_ptr<platform::Display> display;
   std::optional<platform::FrameWriter> frameWriter;
+  std::optional<platform::GifRecorder> recorder;
   try {
     display = choice.make(options.displayOptions);
     if (options.framesFolder) frameWriter.emplace(*options.framesFolder);
 
     platform::HostSettings settings;
     settings.display = display.get();
-    if (frameWriter) settings.observers.push_back(&*frameWriter);
     settings.rate = options.rate.value_or(choice.watched ? OriginalRefreshRate : 0.0);
     settings.seed = options.seed;
+    if (options.recordFile) {
+      // A recording names its seed, so that it can be made again: take it from the clock now.
+      if (!settings.seed) settings.seed = SeedFromTime(GetTimeOfDay());
+      const double nominalRate = settings.rate > 0.0 ? settings.rate : OriginalRefreshRate;
+      recorder.emplace(*options.recordFile, nominalRate, AnimationFrames,
+                       "dotsphere " DOTSPHERE_VERSION " --seed " + std::to_string(*settings.seed));
+    }
+    if (frameWriter) settings.observers.push_back(&*frameWriter);
+    if (recorder) settings.observers.push_back(&*recorder);
     platform::BeginRun(std::move(settings));
     const int status = RunAnimation();
     platform::EndRun();

@@ -105,6 +105,10 @@ Options ParseOptions(std::span<const char* const> arguments) {
       const std::string_view text = value();
       if (text.empty()) throw UsageError("--frames needs a folder name");
       options.framesFolder = std::filesystem::path(text);
+    } else if (argument == "--record") {
+      const std::string_view text = value();
+      if (text.empty()) throw UsageError("--record needs a file name");
+      options.recordFile = std::filesystem::path(text);
     } else if (argument == "--display") {
       const std::string_view text = value();
       if (!platform::IsDisplayName(text))
@@ -157,6 +161,9 @@ std::string UsageText() {
          "                      seed gives the same frames\n"
          "  --frames DIR        also write every frame as DIR/frame-000.png ... frame-399.png\n"
          "                      (indexed PNG, default VGA palette); DIR is created if missing\n"
+         "  --record FILE.gif   also record the animation as a looping GIF that plays at the\n"
+         "                      run's rate (70.086 Hz when unpaced), at most 50 frames a\n"
+         "                      second, with the exact frames; its comment names the seed\n"
          "  --help              show this help and exit\n"
          "  --version           show the version and exit\n"
          "\n"

@@ -25,6 +25,7 @@ struct Options {
   std::optional<double> rate;
   std::optional<std::uint32_t> seed;
   std::optional<std::filesystem::path> framesFolder;
+  std::optional<std::filesystem::path> recordFile;
 };
 
 class UsageError : public std::runtime_error {

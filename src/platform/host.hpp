@@ -30,10 +30,15 @@ class Display {
   virtual void Abandon() noexcept = 0;
 };
 
+// Sees every frame beside the display, such as a recorder.
 class FrameObserver {
  public:
   virtual ~FrameObserver() = default;
   virtual void Observe(int frameIndex, FramePixels frame) = 0;
+  // The animation has ended (text mode is set): complete the output.
+  virtual void Finish() {}
+  // The run ends early: drop whatever is incomplete.
+  virtual void Abandon() noexcept {}
 };
 
 // A failure of the host (a file that cannot be written, a display that cannot be opened).
@@ -49,7 +54,9 @@ struct HostSettings {
   std::optional<std::uint32_t> seed;
 };
 
-// Takes over Ctrl-Break (SIGINT) and the terminal's echo of control characters for the run.
+// Takes over Ctrl-Break (SIGINT), termination (SIGTERM, SIGHUP: the terminal is given back and
+// the process ends with 128 + the signal number) and the terminal's echo of control
+// characters for the run.
 void BeginRun(HostSettings settings);
 // Gives back what BeginRun took, and the display if it is still open. Safe to call twice.
 void EndRun() noexcept;

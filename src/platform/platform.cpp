@@ -10,7 +10,8 @@
 
 #include "platform/host.hpp"
 #include "platform/pacer.hpp"
-#include "platform/terminal_settings.hpp"
+#include "platform/temporary_files.hpp"
+#include "platform/terminal_modes.hpp"
 
 namespace dotsphere {
 
@@ -28,13 +29,29 @@ struct HostState {
   int framesPresented = 0;
   bool displayOpen = false;
   bool running = false;
-  ControlEchoSuppressor controlEcho;
   struct sigaction previousInterrupt {};
+  struct sigaction previousTerminate {};
+  struct sigaction previousHangUp {};
 };
 
 HostState host;
 
 void OnInterrupt(int) { NoteCtrlBreak(); }
+
+// Ended from outside: give the terminal back and leave no half-written file.
+void OnTermination(int signalNumber) {
+  terminal::GiveBack();
+  RemoveTemporaries();
+  _exit(128 + signalNumber);
+}
+
+void Handle(int signalNumber, void (*handler)(int), struct sigaction& previous) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signalNumber, &action, &previous);
+}
 
 FramePixels Picture() { return FramePixels(VideoMemory.data(), ScreenBytes); }
 
@@ -48,21 +65,22 @@ void BeginRun(HostSettings settings) {
   host.framesPresented = 0;
   ctrlBreakFlag = 0;
 
-  struct sigaction interrupt {};
-  interrupt.sa_handler = OnInterrupt;
-  sigemptyset(&interrupt.sa_mask);
-  interrupt.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &interrupt, &host.previousInterrupt);
-  host.controlEcho.Suppress();
+  Handle(SIGINT, OnInterrupt, host.previousInterrupt);
+  Handle(SIGTERM, OnTermination, host.previousTerminate);
+  Handle(SIGHUP, OnTermination, host.previousHangUp);
+  terminal::TakeOver();
   host.running = true;
 }
 
 void EndRun() noexcept {
   if (host.displayOpen && host.settings.display != nullptr) host.settings.display->Abandon();
   host.displayOpen = false;
+  for (platform::FrameObserver* observer : host.settings.observers) observer->Abandon();
   if (!host.running) return;
-  host.controlEcho.Restore();
+  terminal::GiveBack();
   sigaction(SIGINT, &host.previousInterrupt, nullptr);
+  sigaction(SIGTERM, &host.previousTerminate, nullptr);
+  sigaction(SIGHUP, &host.previousHangUp, nullptr);
   host.running = false;
   host.settings = HostSettings{};
 }
@@ -81,6 +99,7 @@ void SetGraphicsMode() {
 void SetTextMode() {
   if (host.displayOpen && host.settings.display != nullptr) host.settings.display->Close();
   host.displayOpen = false;
+  for (platform::FrameObserver* observer : host.settings.observers) observer->Finish();
 }
 
 void PresentFrame() {
@@ -109,7 +128,7 @@ std::optional<std::uint32_t> FixedRandomSeed() { return host.settings.seed; }
 
 bool CtrlBreakPressed() { return platform::ctrlBreakFlag != 0; }
 
-void EmptyKeyboardBuffer() { platform::DiscardPendingInput(); }
+void EmptyKeyboardBuffer() { platform::terminal::DiscardPendingInput(); }
 
 void WriteTextLine(const char* text) {
   std::fputs(text, stdout);

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/default_palette.hpp"
+#include "platform/temporary_files.hpp"
 
 namespace dotsphere::platform {
 
@@ -77,6 +78,7 @@ void WriteFramePng(const std::filesystem::path& path, FramePixels frame) {
 
   std::FILE* file = std::fopen(temporary.c_str(), "wbx");
   if (file == nullptr) Fail(path, std::strerror(errno));
+  const int slot = RememberTemporary(temporary.c_str());
   errno = 0;
   PngFailure failure;
   bool written = EncodePng(file, frame, failure);
@@ -89,16 +91,12 @@ void WriteFramePng(const std::filesystem::path& path, FramePixels frame) {
     written = false;
     reason = std::strerror(errno);
   }
-  if (!written) {
-    std::remove(temporary.c_str());
-    Fail(path, reason);
-  }
   std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::remove(temporary.c_str());
-    Fail(path, error.message());
-  }
+  if (written) std::filesystem::rename(temporary, path, error);
+  if (!written || error) std::remove(temporary.c_str());
+  ForgetTemporary(slot);
+  if (!written) Fail(path, reason);
+  if (error) Fail(path, error.message());
 }
 
 }  // namespace dotsphere::platform

@@ -8,14 +8,14 @@ namespace dotsphere {
 
 std::uint32_t RandomSeed = 0;
 
+std::uint32_t SeedFromTime(const TimeOfDay& time) {
+  return (std::uint32_t{time.seconds} * 256 + time.hundredths) * 65536 +
+         (std::uint32_t{time.hours} * 256 + time.minutes);
+}
+
 void SeedRandom() {
-  if (const auto fixed = FixedRandomSeed()) {
-    RandomSeed = *fixed;
-    return;
-  }
-  const TimeOfDay now = GetTimeOfDay();
-  RandomSeed = (std::uint32_t{now.seconds} * 256 + now.hundredths) * 65536 +
-               (std::uint32_t{now.hours} * 256 + now.minutes);
+  const auto fixed = FixedRandomSeed();
+  RandomSeed = fixed ? *fixed : SeedFromTime(GetTimeOfDay());
 }
 
 std::uint16_t RandomBelow(std::uint16_t n) {

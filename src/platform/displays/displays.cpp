@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/displays/headless.hpp"
+#include "platform/displays/terminal.hpp"
 #include "platform/displays/window.hpp"
 
 namespace dotsphere::platform {
@@ -11,6 +12,8 @@ namespace {
 
 const std::array Choices{
     DisplayChoice{"window", "a desktop window", true, WindowSystemAvailable, MakeWindowDisplay},
+    DisplayChoice{"terminal", "the terminal itself, in braille characters", true, TerminalAvailable,
+                  MakeTerminalDisplay},
     DisplayChoice{"none", "no picture (frames still go to --frames)", false, [] { return true; },
                   [](const DisplayOptions&) -> std::unique_ptr<Display> {
                     return std::make_unique<HeadlessDisplay>();

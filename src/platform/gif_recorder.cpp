@@ -1,0 +1,169 @@
+#include "platform/gif_recorder.hpp"
+
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+#include "platform/default_palette.hpp"
+#include "platform/temporary_files.hpp"
+
+namespace dotsphere::platform {
+
+namespace {
+
+constexpr long ShortestDelay = 2;
+constexpr long LongestDelay = 65535;  // the field has 16 bits
+
+std::string GifReason(int error) {
+  if ((error == E_GIF_ERR_WRITE_FAILED || error == E_GIF_ERR_CLOSE_FAILED) && errno != 0) return std::strerror(errno);
+  const char* text = GifErrorString(error);
+  return text != nullptr ? text : "GIF library error";
+}
+
+struct ChangedRectangle {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// The smallest rectangle holding every pixel that differs; one pixel when none does, since a
+// GIF image cannot be empty.
+ChangedRectangle Changes(const std::vector<std::uint8_t>& before, FramePixels now) {
+  int left = ScreenWidth, right = -1, top = ScreenHeight, bottom = -1;
+  for (int y = 0; y < ScreenHeight; ++y) {
+    const std::uint8_t* a = before.data() + y * ScreenWidth;
+    const std::uint8_t* b = now.data() + y * ScreenWidth;
+    if (std::memcmp(a, b, ScreenWidth) == 0) continue;
+    top = std::min(top, y);
+    bottom = y;
+    for (int x = 0; x < ScreenWidth; ++x) {
+      if (a[x] == b[x]) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  if (bottom < 0) return {0, 0, 1, 1};
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+}  // namespace
+
+GifTiming TimeGif(double rate, int frames) {
+  GifTiming timing;
+  timing.keepEvery = std::max(1, static_cast<int>(std::ceil(rate / FastestGifRate - 1e-9)));
+  const int kept = (frames + timing.keepEvery - 1) / timing.keepEvery;
+  const auto startOf = [&](int keptIndex) {  // in 1/100 s, the exact time rounded
+    const int frame = std::min(keptIndex * timing.keepEvery, frames);
+    return static_cast<long>(std::lround(100.0 * frame / rate));
+  };
+  long shownUntil = 0;
+  for (int j = 0; j < kept; ++j) {
+    const long delay = std::clamp(startOf(j + 1) - shownUntil, ShortestDelay, LongestDelay);
+    timing.delays.push_back(static_cast<int>(delay));
+    shownUntil += delay;
+  }
+  return timing;
+}
+
+GifRecorder::GifRecorder(std::filesystem::path path, double rate, int frames, std::string comment)
+    : path_(std::move(path)), timing_(TimeGif(rate, frames)), comment_(std::move(comment)) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path_, error)) throw HostError("cannot record to " + path_.string() + ": it is a directory");
+  temporary_ = path_;
+  temporary_.replace_filename("." + path_.filename().string() + "." + std::to_string(getpid()) + ".tmp");
+  const int descriptor = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descriptor < 0) throw HostError("cannot record to " + path_.string() + ": " + std::strerror(errno));
+  temporaryExists_ = true;
+  temporarySlot_ = RememberTemporary(temporary_.c_str());
+  int gifError = 0;
+  gif_ = EGifOpenFileHandle(descriptor, &gifError);
+  if (gif_ == nullptr) {
+    close(descriptor);
+    Fail(GifReason(gifError));
+  }
+  EGifSetGifVersion(gif_, true);
+
+  std::array<GifColorType, 256> colours{};
+  for (int i = 0; i < 256; ++i) {
+    const Rgb8 colour = DefaultColour(static_cast<std::uint8_t>(i));
+    colours[i] = {colour.red, colour.green, colour.blue};
+  }
+  ColorMapObject* palette = GifMakeMapObject(256, colours.data());
+  const bool described = palette != nullptr && EGifPutScreenDesc(gif_, ScreenWidth, ScreenHeight, 8, 0, palette) == GIF_OK;
+  GifFreeMapObject(palette);
+  // Loop for ever: the application extension that every browser honours.
+  static constexpr std::array<GifByteType, 3> LoopForever{1, 0, 0};
+  const bool looping = described && EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+                       EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") == GIF_OK &&
+                       EGifPutExtensionBlock(gif_, LoopForever.size(), LoopForever.data()) == GIF_OK &&
+                       EGifPutExtensionTrailer(gif_) == GIF_OK;
+  if (!looping || EGifPutComment(gif_, comment_.c_str()) != GIF_OK) Fail(GifReason(gif_->Error));
+}
+
+GifRecorder::~GifRecorder() { Abandon(); }
+
+void GifRecorder::Observe(int frameIndex, FramePixels frame) {
+  if (gif_ == nullptr || frameIndex % timing_.keepEvery != 0 || kept_ >= static_cast<int>(timing_.delays.size())) return;
+  const ChangedRectangle changed =
+      previous_.empty() ? ChangedRectangle{0, 0, ScreenWidth, ScreenHeight} : Changes(previous_, frame);
+
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;  // each frame is drawn over the one before
+  control.UserInputFlag = false;
+  control.DelayTime = timing_.delays[kept_];
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  std::array<GifByteType, 4> extension{};
+  const size_t length = EGifGCBToExtension(&control, extension.data());
+  errno = 0;
+  bool written = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension.data()) == GIF_OK &&
+                 EGifPutImageDesc(gif_, changed.left, changed.top, changed.width, changed.height, false, nullptr) == GIF_OK;
+  for (int y = changed.top; written && y < changed.top + changed.height; ++y) {
+    auto* line = const_cast<GifPixelType*>(frame.data() + y * ScreenWidth + changed.left);
+    written = EGifPutLine(gif_, line, changed.width) == GIF_OK;
+  }
+  if (!written) Fail(GifReason(gif_->Error));
+  previous_.assign(frame.begin(), frame.end());
+  ++kept_;
+}
+
+void GifRecorder::Finish() {
+  if (gif_ == nullptr) return;
+  int error = 0;
+  errno = 0;
+  const int closed = EGifCloseFile(gif_, &error);
+  gif_ = nullptr;
+  if (closed != GIF_OK) Fail(GifReason(error));
+  std::error_code renameError;
+  std::filesystem::rename(temporary_, path_, renameError);
+  if (renameError) Fail(renameError.message());
+  temporaryExists_ = false;
+  ForgetTemporary(temporarySlot_);
+  temporarySlot_ = -1;
+}
+
+void GifRecorder::Abandon() noexcept {
+  if (gif_ != nullptr) {
+    int ignored = 0;
+    EGifCloseFile(gif_, &ignored);
+    gif_ = nullptr;
+  }
+  if (temporaryExists_) unlink(temporary_.c_str());
+  temporaryExists_ = false;
+  ForgetTemporary(temporarySlot_);
+  temporarySlot_ = -1;
+}
+
+void GifRecorder::Fail(const std::string& reason) {
+  Abandon();
+  throw HostError("cannot record to " + path_.string() + ": " + reason);
+}
+
+}  // namespace dotsphere::platform

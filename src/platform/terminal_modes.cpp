@@ -1,0 +1,66 @@
+#include "platform/terminal_modes.hpp"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+
+namespace dotsphere::platform::terminal {
+
+namespace {
+
+// Static storage only: GiveBack runs in signal handlers.
+volatile std::sig_atomic_t settingsSaved = 0;
+termios original{};
+std::array<char, 64> restoreSequence{};
+volatile std::sig_atomic_t restoreLength = 0;
+
+// Changing a terminal from a background job would stop the process (SIGTTOU).
+bool OwnsTerminal() { return isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
+void ClearLocalFlags(tcflag_t flags) {
+  if (settingsSaved == 0) return;
+  termios changed{};
+  if (tcgetattr(STDIN_FILENO, &changed) != 0) return;
+  changed.c_lflag &= ~flags;
+  tcsetattr(STDIN_FILENO, TCSANOW, &changed);
+}
+
+}  // namespace
+
+void TakeOver() {
+  if (settingsSaved != 0 || !OwnsTerminal() || tcgetattr(STDIN_FILENO, &original) != 0) return;
+  settingsSaved = 1;
+  ClearLocalFlags(ECHOCTL);
+}
+
+void SuppressEcho() { ClearLocalFlags(ECHO); }
+
+void SetRestoreSequence(std::string_view sequence) {
+  restoreLength = 0;
+  const std::size_t length = std::min(sequence.size(), restoreSequence.size());
+  std::copy_n(sequence.begin(), length, restoreSequence.begin());
+  restoreLength = static_cast<std::sig_atomic_t>(length);
+}
+
+void GiveBack() noexcept {
+  const auto length = static_cast<std::size_t>(restoreLength);
+  restoreLength = 0;
+  for (std::size_t written = 0; written < length;) {
+    const ssize_t count = write(STDOUT_FILENO, restoreSequence.data() + written, length - written);
+    if (count <= 0) break;
+    written += static_cast<std::size_t>(count);
+  }
+  if (settingsSaved != 0) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &original);
+    settingsSaved = 0;
+  }
+}
+
+void DiscardPendingInput() {
+  if (isatty(STDIN_FILENO)) tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+}  // namespace dotsphere::platform::terminal

@@ -1,0 +1,27 @@
+#pragma once
+// The controlling terminal while the animation runs, and giving it back on every way out,
+// signal handlers included.
+
+#include <string_view>
+
+namespace dotsphere::platform::terminal {
+
+// Saves the terminal's settings and turns off its own echo of control characters, so that a
+// Ctrl-C shows as the program's "^C" alone. Does nothing when stdin is not our terminal.
+void TakeOver();
+
+// Also stops the echo of typed keys, which would scribble over a picture drawn in the terminal.
+void SuppressEcho();
+
+// What to write to stdout when the terminal is given back (leave the alternate screen, show
+// the cursor); empty for none. Kept in static storage for the signal path.
+void SetRestoreSequence(std::string_view sequence);
+
+// Writes the restore sequence and puts the saved settings back. Async-signal-safe; safe to
+// call more than once.
+void GiveBack() noexcept;
+
+// Drops keystrokes typed during the run, so that they do not reach the shell afterwards.
+void DiscardPendingInput();
+
+}  // namespace dotsphere::platform::terminal

@@ -1,0 +1,174 @@
+// --record: the GIF read back with giflib's own decoder and compared with the frames.
+
+#include <gif_lib.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <thread>
+
+#include "png_reader.hpp"
+#include "process.hpp"
+
+namespace dotsphere {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ProcessResult;
+
+const std::string Program = DOTSPHERE_BINARY;
+
+struct DecodedGif {
+  int width = 0;
+  int height = 0;
+  std::vector<GifColorType> palette;
+  bool loops = false;
+  std::string comment;
+  std::vector<std::vector<std::uint8_t>> frames;  // each composed over the one before
+  std::vector<int> delays;
+};
+
+std::optional<DecodedGif> ReadGif(const fs::path& path) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (gif == nullptr) return std::nullopt;
+  if (DGifSlurp(gif) != GIF_OK) {
+    DGifCloseFile(gif, &error);
+    return std::nullopt;
+  }
+  DecodedGif decoded;
+  decoded.width = gif->SWidth;
+  decoded.height = gif->SHeight;
+  if (gif->SColorMap != nullptr)
+    decoded.palette.assign(gif->SColorMap->Colors, gif->SColorMap->Colors + gif->SColorMap->ColorCount);
+  std::vector<std::uint8_t> canvas(static_cast<std::size_t>(gif->SWidth) * gif->SHeight, 0);
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    const SavedImage& image = gif->SavedImages[i];
+    for (int e = 0; e < image.ExtensionBlockCount; ++e) {
+      const ExtensionBlock& block = image.ExtensionBlocks[e];
+      if (block.Function == COMMENT_EXT_FUNC_CODE) decoded.comment.append(reinterpret_cast<char*>(block.Bytes), block.ByteCount);
+      if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
+          std::string_view(reinterpret_cast<char*>(block.Bytes), 11) == "NETSCAPE2.0")
+        decoded.loops = true;
+    }
+    GraphicsControlBlock control{};
+    DGifSavedExtensionToGCB(gif, i, &control);
+    decoded.delays.push_back(control.DelayTime);
+    const GifImageDesc& where = image.ImageDesc;
+    for (int y = 0; y < where.Height; ++y)
+      for (int x = 0; x < where.Width; ++x)
+        canvas[(where.Top + y) * gif->SWidth + where.Left + x] = image.RasterBits[y * where.Width + x];
+    decoded.frames.push_back(canvas);
+  }
+  DGifCloseFile(gif, &error);
+  return decoded;
+}
+
+class RecordingTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "dotsphere-record-XXXXXX").string();
+    scratch = mkdtemp(pattern.data());
+  }
+  void TearDown() override { fs::remove_all(scratch); }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(scratch)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path scratch;
+};
+
+struct RecordCase {
+  std::vector<std::string> rate;  // the --rate option, if any
+  double nominalRate;
+  int keepEvery;
+};
+
+class RecordedFrames : public RecordingTest, public testing::WithParamInterface<RecordCase> {};
+
+TEST_P(RecordedFrames, DecodeToTheExactFramesAtTheRunsPace) {
+  const RecordCase& c = GetParam();
+  std::vector<std::string> arguments{Program,   "--display", "none", "--seed", "31337", "--frames",
+                                     (scratch / "frames").string(), "--record", (scratch / "run.gif").string()};
+  arguments.insert(arguments.end(), c.rate.begin(), c.rate.end());
+  // Paced runs would take seconds; the recording's timing does not depend on the pace.
+  if (c.rate.empty()) arguments.insert(arguments.end(), {"--rate", "0"});
+  const ProcessResult result = testing_support::RunProcess(arguments);
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out + result.err, "");
+
+  const auto gif = ReadGif(scratch / "run.gif");
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->width, 320);
+  EXPECT_EQ(gif->height, 200);
+  EXPECT_TRUE(gif->loops);
+  EXPECT_NE(gif->comment.find("--seed 31337"), std::string::npos) << gif->comment;
+  ASSERT_EQ(gif->palette.size(), 256u);
+  EXPECT_EQ(gif->palette[31].Red, 255);
+  EXPECT_EQ(gif->palette[17].Red, 20);
+
+  const int kept = (400 + c.keepEvery - 1) / c.keepEvery;
+  ASSERT_EQ(static_cast<int>(gif->frames.size()), kept);
+  for (int j = 0; j < kept; ++j) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%03d.png", j * c.keepEvery);
+    const auto png = testing_support::ReadPng((scratch / "frames" / name).string());
+    ASSERT_TRUE(png) << name;
+    ASSERT_EQ(gif->frames[j], png->pixels) << "kept frame " << j << " differs from " << name;
+  }
+  for (int delay : gif->delays) EXPECT_GE(delay, 2);
+  const int total = std::accumulate(gif->delays.begin(), gif->delays.end(), 0);
+  EXPECT_NEAR(total / 100.0, 400.0 / c.nominalRate, 0.01) << "playback lasts as long as the run";
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"frames", "run.gif"})) << "no temporary file left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, RecordedFrames,
+                         testing::Values(RecordCase{{}, 25175000.0 / (800 * 449), 2},
+                                         RecordCase{{"--rate", "200"}, 200.0, 4}));
+
+TEST_F(RecordingTest, UnwritableFileIsFoundBeforeTheRun) {
+  std::ofstream(scratch / "file") << "x";
+  for (const fs::path& target : {scratch / "file" / "run.gif", scratch / "missing" / "run.gif", scratch}) {
+    const ProcessResult result =
+        testing_support::RunProcess({Program, "--display", "none", "--record", target.string()});
+    EXPECT_EQ(result.exitStatus, 1) << target;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with("dotsphere: cannot record to ")) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  }
+  EXPECT_EQ(Entries(), std::vector<std::string>{"file"});
+}
+
+TEST_F(RecordingTest, FailureDuringTheRecordingLeavesNoFile) {
+  // A file-size limit of 512 bytes fails the recording after its first frames.
+  const ProcessResult result = testing_support::RunProcess(
+      {"/bin/sh", "-c", "ulimit -f 1; exec \"$0\" \"$@\"", Program, "--display", "none", "--record", (scratch / "run.gif").string()});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_TRUE(result.err.starts_with("dotsphere: cannot record to ")) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_EQ(Entries(), std::vector<std::string>{});
+}
+
+TEST_F(RecordingTest, TerminationLeavesNoHalfWrittenFile) {
+  const ProcessResult result = testing_support::RunProcess(
+      {Program, "--display", "none", "--rate", "100", "--record", (scratch / "run.gif").string(), "--frames",
+       (scratch / "frames").string()},
+      [](int pid) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        kill(pid, SIGTERM);
+      });
+  EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"frames"});
+  for (const auto& entry : fs::directory_iterator(scratch / "frames"))
+    EXPECT_TRUE(entry.path().filename().string().starts_with("frame-")) << entry.path();
+}
+
+}  // namespace
+}  // namespace dotsphere
