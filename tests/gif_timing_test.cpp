@@ -27,8 +27,9 @@ TEST_P(TimeGifCases, KeepsEveryNthFrameAndTracksTheExactStartTimes) {
     start += timing.delays[j];
     const double exact = 100.0 * std::min<double>((j + 1) * timing.keepEvery, 400) / rate;
     // Only a delay raised to the shortest that plays may leave the exact time behind.
-    if (timing.delays[j] > 2)
+    if (timing.delays[j] > 2) {
       EXPECT_LE(std::abs(start - exact), 0.5 + 1e-9) << "kept frame " << j + 1 << " starts at its exact time, rounded";
+    }
   }
 }
 
