@@ -1,8 +1,11 @@
+#if !defined(DOTSPHERE_EXTENDED_MPFR)
 #include <fpu_control.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
+#include <tuple>
 
 #include "app/cli.hpp"
 #include "numeric/extended.hpp"
@@ -15,13 +18,30 @@ namespace {
 
 using Bytes = Real6::Bytes;
 
-TEST(PiOver180, IsTheNearestExtendedValueByItsBytes) {
-  const std::array<unsigned char, 10> expected{0xAE, 0xC8, 0xE9, 0x94, 0x12,
-                                               0x35, 0xFA, 0x8E, 0xF9, 0x3F};
+TEST(PiOver180, IsTheNearestExtendedValue) {
+  const DecomposedExtended parts = Decompose(PiOver180);
+  EXPECT_FALSE(parts.negative);
+  EXPECT_EQ(parts.exponent, 0x3FF9 - 16383);
+  EXPECT_EQ(parts.significand, 0x8EFA351294E9C8AEull);
+#if !defined(DOTSPHERE_EXTENDED_MPFR)
+  const std::array<unsigned char, 10> expected{0xAE, 0xC8, 0xE9, 0x94, 0x12, 0x35, 0xFA, 0x8E, 0xF9, 0x3F};
   std::array<unsigned char, 10> actual{};
-  const Extended value = PiOver180;
-  std::memcpy(actual.data(), &value, actual.size());
-  EXPECT_EQ(actual, expected);
+  std::memcpy(actual.data(), &PiOver180, actual.size());
+  EXPECT_EQ(actual, expected) << "the co-processor's own 10 bytes";
+#endif
+}
+
+TEST(Decompose, ComposeIsItsInverse) {
+  for (const auto& [negative, exponent, significand] :
+       {std::tuple{false, 0, 0x8000000000000000ull}, {true, 6, 0xB400000000000000ull}, {false, -128, 0xFFFFFFFFFFFFFFFFull},
+        {true, 30, 0x8000000000000001ull}}) {
+    const DecomposedExtended parts = Decompose(ComposeExtended(negative, exponent, significand));
+    EXPECT_EQ(parts.negative, negative);
+    EXPECT_EQ(parts.exponent, exponent);
+    EXPECT_EQ(parts.significand, significand);
+  }
+  EXPECT_EQ(Decompose(Extended(0)).significand, 0u);
+  EXPECT_EQ(Decompose(Extended(-90)).exponent, 6);
 }
 
 struct ByteCase {
@@ -82,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Real6Rounding, WholeDegreeAnglesAreExact) {
   Real6 angle{90.0L};
-  angle = Real6{angle + 1};
+  angle = Real6{Extended(angle) + 1};
   EXPECT_EQ(static_cast<Extended>(angle), 91.0L);
   for (int degrees = 0; degrees <= 1200; ++degrees)
     EXPECT_EQ(static_cast<Extended>(Real6(Extended(degrees))), Extended(degrees));
@@ -96,7 +116,7 @@ struct TruncCase {
 class TruncToInt16Cases : public testing::TestWithParam<TruncCase> {};
 
 TEST_P(TruncToInt16Cases, TruncatesTowardsZeroAndKeepsTheLow16Bits) {
-  EXPECT_EQ(TruncToInt16(GetParam().value), GetParam().expected) << static_cast<double>(GetParam().value);
+  EXPECT_EQ(TruncToInt16(GetParam().value), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,28 +142,36 @@ TEST(CheckedArithmeticDeathTest, OverflowEndsWithRuntimeError215NamingTheRoutine
   EXPECT_RUNTIME_ERROR_215(CheckedNeg(-32768, "RunAnimation"), "RunAnimation");
 }
 
-// Runs `body` with the co-processor rounding to 53 bits, as a wrong control word would.
+// Runs `body` with the arithmetic set up wrongly: the co-processor rounding to 53 bits, or
+// MPFR's exponent range too narrow for the small steps.
 template <typename Body>
-auto WithDoublePrecision(Body body) {
+auto WithWrongPrecision(Body body) {
+#if defined(DOTSPHERE_EXTENDED_MPFR)
+  const mpfr_exp_t saved = mpfr_get_emin();
+  mpfr_set_emin(-10);
+  const auto result = body();
+  mpfr_set_emin(saved);
+#else
   fpu_control_t saved;
   _FPU_GETCW(saved);
   fpu_control_t reduced = (saved & ~_FPU_EXTENDED) | _FPU_DOUBLE;
   _FPU_SETCW(reduced);
   const auto result = body();
   _FPU_SETCW(saved);
+#endif
   return result;
 }
 
 TEST(Coprocessor, CheckPassesWithFullPrecisionAndFailsWithout) {
   EXPECT_TRUE(ExtendedArithmeticWorks());
-  EXPECT_FALSE(WithDoublePrecision([] { return ExtendedArithmeticWorks(); }));
+  EXPECT_FALSE(WithWrongPrecision([] { return ExtendedArithmeticWorks(); }));
 }
 
 TEST(Coprocessor, MissingPrecisionStopsTheProgramBeforeAnythingElse) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   const std::array<const char*, 1> arguments{"--no-such-option"};
-  const int status = WithDoublePrecision([&] { return app::RunCommandLine(arguments); });
+  const int status = WithWrongPrecision([&] { return app::RunCommandLine(arguments); });
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Numeric co-processor required\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(status, 255);

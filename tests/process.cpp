@@ -139,3 +139,46 @@ TerminalResult RunInTerminal(const std::vector<std::string>& arguments,
 }
 
 }  // namespace dotsphere::testing_support
+
+namespace dotsphere::testing_support {
+
+OutputStream::OutputStream(const std::vector<std::string>& arguments) {
+  int out[2];
+  if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  output_ = fdopen(out[0], "rb");
+}
+
+OutputStream::~OutputStream() { Finish(); }
+
+bool OutputStream::Read(void* data, std::size_t size) {
+  return output_ != nullptr && std::fread(data, 1, size, output_) == size;
+}
+
+bool OutputStream::AtEnd() { return output_ == nullptr || std::fgetc(output_) == EOF; }
+
+int OutputStream::Finish() {
+  if (output_ != nullptr) {
+    std::fclose(output_);
+    output_ = nullptr;
+  }
+  if (pid_ <= 0) return -1;
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace dotsphere::testing_support

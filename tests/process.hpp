@@ -42,3 +42,28 @@ TerminalResult RunInTerminal(const std::vector<std::string>& arguments,
                              int columns = 80, int rows = 24);
 
 }  // namespace dotsphere::testing_support
+
+#include <cstdio>
+
+namespace dotsphere::testing_support {
+
+// A program whose standard output is read as it runs, for output too large to hold at once.
+class OutputStream {
+ public:
+  explicit OutputStream(const std::vector<std::string>& arguments);
+  ~OutputStream();
+  OutputStream(const OutputStream&) = delete;
+  OutputStream& operator=(const OutputStream&) = delete;
+
+  // Reads exactly `size` bytes; false when the output ends first.
+  bool Read(void* data, std::size_t size);
+  // Whether the output has ended here; then waits for the program and returns its status.
+  bool AtEnd();
+  int Finish();
+
+ private:
+  int pid_ = -1;
+  std::FILE* output_ = nullptr;
+};
+
+}  // namespace dotsphere::testing_support

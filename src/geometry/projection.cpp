@@ -11,13 +11,21 @@ void ShadePoint(CloudPoint& p) {
 
 void DepthCut(CloudPoint& p) { p.hidden = p.z > Distance ? 1 : 0; }
 
-void ProjectPoint(CloudPoint& p) {
-  Real6 s{PerspectiveScale * (Extended(p.z) / 200 + 1)};
-  const std::int16_t d = CheckedSub(p.z, Distance, "ProjectPoint");
+Real6 PerspectiveFactor(std::int16_t z) {
+  Real6 s{PerspectiveScale * (Extended(z) / 200 + 1)};
+  const std::int16_t d = CheckedSub(z, Distance, "ProjectPoint");
   if (d < 1000) s = Real6{s / (1 - Extended(d) / 1000)};
-  p.x = TruncToInt16(Extended(p.x) * s);
-  p.y = TruncToInt16(Extended(p.y) * s);
-  p.z = TruncToInt16(Extended(p.z) * s);
+  return s;
+}
+
+// The product is truncated straight from extended precision, never stored as a Real6.
+std::int16_t ScaleCoordinate(std::int16_t coordinate, Real6 factor) { return TruncToInt16(Extended(coordinate) * factor); }
+
+void ProjectPoint(CloudPoint& p) {
+  const Real6 s = PerspectiveFactor(p.z);
+  p.x = ScaleCoordinate(p.x, s);
+  p.y = ScaleCoordinate(p.y, s);
+  p.z = ScaleCoordinate(p.z, s);
 }
 
 void ClipPoint(CloudPoint& p) {

@@ -15,10 +15,17 @@ std::int16_t CheckedResult(int exact, const char* where) {
 
 }  // namespace
 
-std::int16_t TruncToInt16(Extended value) {
-  constexpr Extended Limit = 0x1p31L;
+std::int16_t TruncToInt16(const Extended& value) {
+  // Straight from the bits: exact, and far cheaper than switching the co-processor's
+  // rounding mode for every conversion.
+  const DecomposedExtended parts = Decompose(value);
   std::int32_t whole = INT32_MIN;
-  if (value > -Limit - 1 && value < Limit) whole = static_cast<std::int32_t>(value);
+  if (parts.significand == 0 || parts.exponent < 0) {
+    whole = 0;
+  } else if (parts.exponent < 31) {
+    const auto magnitude = static_cast<std::int32_t>(parts.significand >> (63 - parts.exponent));
+    whole = parts.negative ? -magnitude : magnitude;
+  }
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(whole));
 }
 

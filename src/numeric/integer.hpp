@@ -12,7 +12,7 @@ namespace dotsphere {
 // Truncates towards zero to a signed 32-bit value and keeps its low 16 bits. A value
 // outside the 32-bit range gives the co-processor's integer indefinite (80000000h), whose
 // low 16 bits are 0; no input of this system comes near it.
-std::int16_t TruncToInt16(Extended value);
+std::int16_t TruncToInt16(const Extended& value);
 
 std::int16_t CheckedAdd(std::int16_t a, std::int16_t b, const char* where);
 std::int16_t CheckedSub(std::int16_t a, std::int16_t b, const char* where);

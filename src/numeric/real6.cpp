@@ -26,7 +26,7 @@ double ComposeDouble(bool negative, int exponent, std::uint64_t fraction) {
 
 }  // namespace
 
-Real6::Real6(Extended value) {
+Real6::Real6(const Extended& value) {
   const DecomposedExtended parts = Decompose(value);
   if (parts.significand == 0 || parts.exponent < MinExponent) return;
 

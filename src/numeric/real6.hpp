@@ -17,13 +17,13 @@ class Real6 {
 
   // Rounds to the nearest Real6 (ties to even); magnitudes below 2^-128 become 0.
   // The magnitude must stay below 2^127, which every value of this system does.
-  explicit Real6(Extended value);
+  explicit Real6(const Extended& value);
 
   static Real6 FromBytes(const Bytes& bytes);
   Bytes ToBytes() const;
 
   // Widening is exact, so a Real6 may take part in any Extended expression.
-  operator Extended() const { return value_; }
+  operator Extended() const { return Extended(value_); }  // NOLINT(google-explicit-constructor)
 
  private:
   // Every Real6 value is a double exactly: 40 bits fit its 53, its exponent range covers ours.

@@ -25,9 +25,9 @@ void TransformCloud() {
 }
 
 void UpdateScene() {
-  AngleXY = Real6{AngleXY + 1};
-  AngleZY = Real6{AngleZY + 3};
-  AngleZX = Real6{AngleZX + 2};
+  AngleXY = Real6{Extended(AngleXY) + 1};
+  AngleZY = Real6{Extended(AngleZY) + 3};
+  AngleZX = Real6{Extended(AngleZX) + 2};
   Distance = CheckedAdd(Distance, DistanceStep, "RunAnimation");
   if (Distance > 2000 || Distance < -60) DistanceStep = CheckedNeg(DistanceStep, "RunAnimation");
 }

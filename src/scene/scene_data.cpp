@@ -11,7 +11,7 @@ Real6 AngleZY;
 Real6 AngleZX;
 std::int16_t Distance = InitialDistance;
 std::int16_t DistanceStep = InitialDistanceStep;
-Real6 PerspectiveScale{2.0L};
+Real6 PerspectiveScale{Extended(2)};
 std::uint16_t FrameCount = 0;
 
 }  // namespace dotsphere

@@ -1,0 +1,53 @@
+#pragma once
+// The stream that dotsphere_sweep writes, shared with the test that compares two of them.
+
+#include <cstdint>
+#include <vector>
+
+namespace dotsphere::sweep {
+
+// Every whole-degree angle the program can use: the cloud's 0-359 and the animation's three
+// angles over 400 frames (90-489, 0-1197, 0-798).
+inline constexpr int AngleCount = 1200;
+inline constexpr int CoordinateLimit = 86;  // every coordinate before projection is within +-86
+inline constexpr int RadiusSquared = 7500;  // a rotation never lengthens (50, 50, 50)
+
+struct Pair {
+  std::int16_t u;
+  std::int16_t v;
+};
+
+// Every integer pair that any stage of RotatePoint can see, in a fixed order.
+inline std::vector<Pair> RotationInputs() {
+  std::vector<Pair> pairs;
+  for (int u = -CoordinateLimit; u <= CoordinateLimit; ++u)
+    for (int v = -CoordinateLimit; v <= CoordinateLimit; ++v)
+      if (u * u + v * v <= RadiusSquared) pairs.push_back({static_cast<std::int16_t>(u), static_cast<std::int16_t>(v)});
+  return pairs;
+}
+
+// Every Distance the frame loop transforms with, from its start values.
+inline std::vector<std::int16_t> LoopDistances() {
+  std::vector<std::int16_t> distances;
+  int distance = 85;
+  int step = 20;
+  for (int frame = 0; frame < 400; ++frame) {
+    bool seen = false;
+    for (std::int16_t d : distances) seen = seen || d == distance;
+    if (!seen) distances.push_back(static_cast<std::int16_t>(distance));
+    distance += step;
+    if (distance > 2000 || distance < -60) step = -step;
+  }
+  return distances;
+}
+
+// Per angle: the stored radian angle (6 bytes), then its sine and cosine, each as sign (1),
+// exponent (2) and significand (8); then uOut and vOut for every rotation input.
+inline constexpr int TrigBytes = 11;
+inline constexpr int AngleHeaderBytes = 6 + 2 * TrigBytes;
+
+// Per Distance and depth z: the stored factor (6 bytes), then the scaled coordinate for every
+// coordinate from -86 to 86.
+inline constexpr int ScaledCount = 2 * CoordinateLimit + 1;
+
+}  // namespace dotsphere::sweep

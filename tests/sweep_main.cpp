@@ -1,0 +1,84 @@
+// Writes every stored result of the rotations and projections that the program can meet,
+// computed with this build's extended-precision back end. Usage: dotsphere_sweep
+// rotation|projection > stream
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "geometry/projection.hpp"
+#include "geometry/rotation.hpp"
+#include "scene/scene_data.hpp"
+#include "sweep.hpp"
+
+namespace dotsphere {
+namespace {
+
+void Put(const void* data, std::size_t size) { std::fwrite(data, 1, size, stdout); }
+
+void PutReal6(Real6 value) {
+  const Real6::Bytes bytes = value.ToBytes();
+  Put(bytes.data(), bytes.size());
+}
+
+void PutExtended(const Extended& value) {
+  const DecomposedExtended parts = Decompose(value);
+  const auto sign = static_cast<std::uint8_t>(parts.negative);
+  const auto exponent = static_cast<std::int16_t>(parts.exponent);
+  Put(&sign, 1);
+  Put(&exponent, 2);
+  Put(&parts.significand, 8);
+}
+
+// The sine and cosine of an angle, evaluated once and given to every product.
+struct KnownTrig {
+  Extended sine;
+  Extended cosine;
+  const Extended& Sin() const { return sine; }
+  const Extended& Cos() const { return cosine; }
+};
+
+void SweepRotations() {
+  const std::vector<sweep::Pair> pairs = sweep::RotationInputs();
+  std::vector<std::int16_t> outputs(pairs.size() * 2);
+  for (int degrees = 0; degrees < sweep::AngleCount; ++degrees) {
+    const Real6 radians = RadianAngle(Real6{Extended(degrees)});
+    const KnownTrig trig{Sin(radians), Cos(radians)};
+    PutReal6(radians);
+    PutExtended(trig.sine);
+    PutExtended(trig.cosine);
+    for (std::size_t i = 0; i < pairs.size(); ++i) RotateBy(pairs[i].u, pairs[i].v, outputs[2 * i], outputs[2 * i + 1], trig);
+    Put(outputs.data(), outputs.size() * sizeof outputs[0]);
+  }
+}
+
+void SweepProjections() {
+  std::vector<std::int16_t> scaled(sweep::ScaledCount);
+  for (const std::int16_t distance : sweep::LoopDistances()) {
+    Distance = distance;
+    for (int z = -sweep::CoordinateLimit; z <= sweep::CoordinateLimit; ++z) {
+      const Real6 factor = PerspectiveFactor(static_cast<std::int16_t>(z));
+      PutReal6(factor);
+      for (int c = -sweep::CoordinateLimit; c <= sweep::CoordinateLimit; ++c)
+        scaled[c + sweep::CoordinateLimit] = ScaleCoordinate(static_cast<std::int16_t>(c), factor);
+      Put(scaled.data(), scaled.size() * sizeof scaled[0]);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dotsphere
+
+int main(int argc, char** argv) {
+  const std::string_view what = argc == 2 ? argv[1] : "";
+  if (what == "rotation") {
+    dotsphere::SweepRotations();
+  } else if (what == "projection") {
+    dotsphere::SweepProjections();
+  } else {
+    std::fputs("usage: dotsphere_sweep rotation|projection\n", stderr);
+    return 2;
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
