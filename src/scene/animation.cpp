@@ -10,8 +10,6 @@
 
 namespace dotsphere {
 
-namespace {
-
 void TransformCloud() {
   for (int i = 0; i < PointCount; ++i) {
     const CloudPoint& model = ModelCloud[i];
@@ -23,6 +21,8 @@ void TransformCloud() {
     ClipPoint(point);
   }
 }
+
+namespace {
 
 void UpdateScene() {
   AngleXY = Real6{Extended(AngleXY) + 1};

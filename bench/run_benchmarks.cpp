@@ -1,0 +1,103 @@
+// What the animation costs: one frame's transform, the whole run headless and unpaced, the
+// run with frame output and with recording, and the floor that no run can go below: the
+// sine and cosine evaluations the animation must make.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "geometry/rotation.hpp"
+#include "platform/frame_writer.hpp"
+#include "platform/gif_recorder.hpp"
+#include "platform/host.hpp"
+#include "scene/animation.hpp"
+#include "scene/cloud.hpp"
+#include "scene/scene_data.hpp"
+
+namespace dotsphere {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t Seed = 2026;
+constexpr double OriginalRate = 25'175'000.0 / (800.0 * 449.0);
+
+fs::path ScratchFolder() {
+  std::string pattern = (fs::temp_directory_path() / "dotsphere-bench-XXXXXX").string();
+  return mkdtemp(pattern.data());
+}
+
+// Runs the whole animation as the program does, with `observer` beside the headless display.
+void RunOnce(platform::FrameObserver* observer) {
+  Distance = InitialDistance;
+  DistanceStep = InitialDistanceStep;
+  platform::HostSettings settings;
+  settings.seed = Seed;
+  if (observer != nullptr) settings.observers.push_back(observer);
+  platform::BeginRun(std::move(settings));
+  benchmark::DoNotOptimize(RunAnimation());
+  platform::EndRun();
+}
+
+void TransformOneFrame(benchmark::State& state) {
+  RunOnce(nullptr);  // builds the cloud
+  AngleXY = Real6{Extended(190)};
+  AngleZY = Real6{Extended(300)};
+  AngleZX = Real6{Extended(200)};
+  Distance = -75;
+  for (auto _ : state) {
+    TransformCloud();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(TransformOneFrame)->Unit(benchmark::kMillisecond);
+
+void WholeRun(benchmark::State& state) {
+  for (auto _ : state) RunOnce(nullptr);
+}
+BENCHMARK(WholeRun)->Unit(benchmark::kMillisecond);
+
+void WholeRunWithFrames(benchmark::State& state) {
+  const fs::path folder = ScratchFolder();
+  platform::FrameWriter writer(folder);
+  for (auto _ : state) RunOnce(&writer);
+  fs::remove_all(folder);
+}
+BENCHMARK(WholeRunWithFrames)->Unit(benchmark::kMillisecond);
+
+void WholeRunWithRecord(benchmark::State& state) {
+  const fs::path folder = ScratchFolder();
+  for (auto _ : state) {
+    platform::GifRecorder recorder(folder / "run.gif", OriginalRate, AnimationFrames, "benchmark");
+    RunOnce(&recorder);
+  }
+  fs::remove_all(folder);
+}
+BENCHMARK(WholeRunWithRecord)->Unit(benchmark::kMillisecond);
+
+// The floor: the run's 964,800 sine and cosine evaluations, each afresh, at the angles the
+// run uses (three a frame, four evaluations each for every one of the 201 points).
+void SineCosineFloor(benchmark::State& state) {
+  for (auto _ : state) {
+    for (int frame = 0; frame < AnimationFrames; ++frame) {
+      const Real6 angles[3] = {RadianAngle(Real6{Extended(90 + frame)}), RadianAngle(Real6{Extended(3 * frame)}),
+                               RadianAngle(Real6{Extended(2 * frame)})};
+      for (int point = 0; point < PointCount; ++point) {
+        for (const Real6& t : angles) {
+          benchmark::DoNotOptimize(Cos(t));
+          benchmark::DoNotOptimize(Sin(t));
+          benchmark::DoNotOptimize(Sin(t));
+          benchmark::DoNotOptimize(Cos(t));
+        }
+      }
+    }
+  }
+  state.SetLabel(std::to_string(AnimationFrames * PointCount * 3 * 4) + " evaluations");
+}
+BENCHMARK(SineCosineFloor)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace dotsphere
