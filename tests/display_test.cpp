@@ -48,14 +48,13 @@ TEST_P(PlotDotFootprints, WritesTheDotsPixels) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, PlotDotFootprints,
-    testing::Values(
-        FootprintCase{10, 20, 1, {OffsetOf(10, 20)}},
-        FootprintCase{10, 20, 2, {OffsetOf(10, 20), OffsetOf(11, 20)}},
-        FootprintCase{10, 20, 3, {OffsetOf(10, 20), OffsetOf(11, 20), OffsetOf(10, 21), OffsetOf(11, 21)}},
-        FootprintCase{318, 50, 2, {OffsetOf(318, 50), OffsetOf(319, 50)}},
-        FootprintCase{318, 198, 3, {63678, 63679, 63998, 63999}},
-        FootprintCase{128, 102, 1, {32768}}, FootprintCase{0, 199, 1, {63680}},
-        FootprintCase{100, 100, 0, {}}, FootprintCase{100, 100, 4, {}}, FootprintCase{100, 100, 255, {}}));
+    testing::Values(FootprintCase{10, 20, 1, {OffsetOf(10, 20)}},
+                    FootprintCase{10, 20, 2, {OffsetOf(10, 20), OffsetOf(11, 20)}},
+                    FootprintCase{10, 20, 3, {OffsetOf(10, 20), OffsetOf(11, 20), OffsetOf(10, 21), OffsetOf(11, 21)}},
+                    FootprintCase{318, 50, 2, {OffsetOf(318, 50), OffsetOf(319, 50)}},
+                    FootprintCase{318, 198, 3, {63678, 63679, 63998, 63999}}, FootprintCase{128, 102, 1, {32768}},
+                    FootprintCase{0, 199, 1, {63680}}, FootprintCase{100, 100, 0, {}}, FootprintCase{100, 100, 4, {}},
+                    FootprintCase{100, 100, 255, {}}));
 
 TEST_F(FrameBufferTest, ErasingWritesZeroAndKeepsThePointsColour) {
   const CloudPoint dot = DotAt(40, 40, 3, 27);
@@ -91,8 +90,8 @@ TEST_F(RedrawFrameTest, WritesFollowTheHiddenFlags) {
   VideoMemory[OffsetOf(30, 30)] = VideoMemory[OffsetOf(31, 30)] = 22;
   CurrentCloud[3] = DotAt(40, 40, 3, 23);
   RedrawFrame();
-  EXPECT_EQ(LitOffsets(), (std::vector<int>{OffsetOf(10, 10), OffsetOf(40, 40), OffsetOf(41, 40),
-                                            OffsetOf(40, 41), OffsetOf(41, 41)}));
+  EXPECT_EQ(LitOffsets(), (std::vector<int>{OffsetOf(10, 10), OffsetOf(40, 40), OffsetOf(41, 40), OffsetOf(40, 41),
+                                            OffsetOf(41, 41)}));
   EXPECT_EQ(VideoMemory[OffsetOf(10, 10)], 20);
   EXPECT_EQ(VideoMemory[OffsetOf(40, 40)], 23);
 }

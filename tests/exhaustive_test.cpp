@@ -19,10 +19,11 @@ using testing_support::OutputStream;
 constexpr int ListedAtMost = 20;
 
 struct Streams {
-  explicit Streams(const char* part)
-      : x87({DOTSPHERE_X87_SWEEP, part}), mpfr({DOTSPHERE_MPFR_SWEEP, part}) {}
+  explicit Streams(const char* part) : x87({DOTSPHERE_X87_SWEEP, part}), mpfr({DOTSPHERE_MPFR_SWEEP, part}) {}
   // Reads the same number of bytes from both; false when either ends early.
-  bool Read(void* fromX87, void* fromMpfr, std::size_t size) { return x87.Read(fromX87, size) && mpfr.Read(fromMpfr, size); }
+  bool Read(void* fromX87, void* fromMpfr, std::size_t size) {
+    return x87.Read(fromX87, size) && mpfr.Read(fromMpfr, size);
+  }
   void ExpectCompleteAndSuccessful() {
     EXPECT_TRUE(x87.AtEnd() && mpfr.AtEnd()) << "a sweep wrote more than expected";
     EXPECT_EQ(x87.Finish(), 0);
@@ -46,7 +47,8 @@ TEST(Exhaustive, RotatePairStoresTheSameForEveryAngleAndEveryPair) {
     ASSERT_TRUE(streams.Read(headerX87.data(), headerMpfr.data(), headerX87.size())) << "stream ended at " << degrees;
     ASSERT_TRUE(streams.Read(outX87.data(), outMpfr.data(), outX87.size() * sizeof outX87[0]));
     if (std::memcmp(headerX87.data(), headerMpfr.data(), 6) != 0) {
-      if (++storedDifferences <= ListedAtMost) listing << "  angle " << degrees << ": the stored radian angle differs\n";
+      if (++storedDifferences <= ListedAtMost)
+        listing << "  angle " << degrees << ": the stored radian angle differs\n";
     }
     if (std::memcmp(headerX87.data() + 6, headerMpfr.data() + 6, 2 * sweep::TrigBytes) != 0) ++anglesWithTrigDifference;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
@@ -59,7 +61,8 @@ TEST(Exhaustive, RotatePairStoresTheSameForEveryAngleAndEveryPair) {
   streams.ExpectCompleteAndSuccessful();
   EXPECT_EQ(storedDifferences, 0) << storedDifferences << " stored results differ between the back ends:\n"
                                   << listing.str();
-  std::cout << "[ INFO     ] " << pairs.size() << " pairs at " << sweep::AngleCount << " angles compared; sine or cosine "
+  std::cout << "[ INFO     ] " << pairs.size() << " pairs at " << sweep::AngleCount
+            << " angles compared; sine or cosine "
             << "differs in its last bits between the back ends at " << anglesWithTrigDifference
             << " angles, changing no stored result\n";
   RecordProperty("AnglesWithTrigDifference", anglesWithTrigDifference);
@@ -83,8 +86,8 @@ TEST(Exhaustive, ProjectPointStoresTheSameForEveryDepthDistanceAndCoordinate) {
       for (int i = 0; i < sweep::ScaledCount; ++i) {
         if (scaledX87[i] == scaledMpfr[i]) continue;
         if (++storedDifferences <= ListedAtMost)
-          listing << "  coordinate " << i - sweep::CoordinateLimit << " at z " << z << ", Distance " << distance << ": x87 "
-                  << scaledX87[i] << ", MPFR " << scaledMpfr[i] << "\n";
+          listing << "  coordinate " << i - sweep::CoordinateLimit << " at z " << z << ", Distance " << distance
+                  << ": x87 " << scaledX87[i] << ", MPFR " << scaledMpfr[i] << "\n";
       }
     }
   }

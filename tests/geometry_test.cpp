@@ -27,13 +27,12 @@ TEST_P(RotatePairCases, GivesTheTruncatedRotation) {
   EXPECT_EQ(vOut, c.vOut);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Angles, RotatePairCases,
-    testing::Values(PairCase{50, 50, 0, 50, 50}, PairCase{-7, 32767, 0, -7, 32767},
-                    PairCase{50, 50, 90, -49, 50}, PairCase{50, 50, 45, 0, 70},
-                    PairCase{50, 50, 180, -50, -49}, PairCase{50, 50, 270, 49, -50},
-                    PairCase{50, 50, 360, 50, 49}, PairCase{50, 50, 450, -50, 49},
-                    PairCase{32767, 32767, 45, 0, -19197}));
+INSTANTIATE_TEST_SUITE_P(Angles, RotatePairCases,
+                         testing::Values(PairCase{50, 50, 0, 50, 50}, PairCase{-7, 32767, 0, -7, 32767},
+                                         PairCase{50, 50, 90, -49, 50}, PairCase{50, 50, 45, 0, 70},
+                                         PairCase{50, 50, 180, -50, -49}, PairCase{50, 50, 270, 49, -50},
+                                         PairCase{50, 50, 360, 50, 49}, PairCase{50, 50, 450, -50, 49},
+                                         PairCase{32767, 32767, 45, 0, -19197}));
 
 TEST(RotatePair, OutputsMayBeTheInputVariables) {
   std::int16_t u = 50;
@@ -139,14 +138,13 @@ TEST_P(ProjectPointCases, ScalesByTheStoredFactor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Factors, ProjectPointCases,
-    testing::Values(
-        ProjectCase{"factor 1.65 is stored just below 1.65", -35, PointAt(20, 20, -35), 32, 32, -57},
-        ProjectCase{"factor 37/22 is stored just below", 85, PointAt(22, -22, -15), 36, -36, -25},
-        ProjectCase{"z = 0 at Distance 85: 2 / 1.085", 85, PointAt(100, -100, 0), 184, -184, 0},
-        ProjectCase{"Distance 2005 shrinks", 2005, PointAt(86, 0, 0), 57, 0, 0},
-        ProjectCase{"d = 999 divides: 2 / 0.001", -999, PointAt(1, 0, 0), 2000, 0, 0},
-        ProjectCase{"d = 1000 leaves the first factor", -1000, PointAt(10, -10, 0), 20, -20, 0},
-        ProjectCase{"hidden points are projected too", 85, CloudPoint{100, 0, 0, 24, 2, 1}, 184, 0, 0}));
+    testing::Values(ProjectCase{"factor 1.65 is stored just below 1.65", -35, PointAt(20, 20, -35), 32, 32, -57},
+                    ProjectCase{"factor 37/22 is stored just below", 85, PointAt(22, -22, -15), 36, -36, -25},
+                    ProjectCase{"z = 0 at Distance 85: 2 / 1.085", 85, PointAt(100, -100, 0), 184, -184, 0},
+                    ProjectCase{"Distance 2005 shrinks", 2005, PointAt(86, 0, 0), 57, 0, 0},
+                    ProjectCase{"d = 999 divides: 2 / 0.001", -999, PointAt(1, 0, 0), 2000, 0, 0},
+                    ProjectCase{"d = 1000 leaves the first factor", -1000, PointAt(10, -10, 0), 20, -20, 0},
+                    ProjectCase{"hidden points are projected too", 85, CloudPoint{100, 0, 0, 24, 2, 1}, 184, 0, 0}));
 
 TEST_F(WithDistance, ProjectPointDepthDifferenceIsOverflowChecked) {
   Distance = 2000;
@@ -168,14 +166,13 @@ TEST_P(ClipPointCases, HidesAnchorsOffTheDrawableArea) {
   EXPECT_EQ(p.hidden, c.hiddenAfter) << c.x << "," << c.y;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edges, ClipPointCases,
-    testing::Values(ClipCase{-160, 0, 0, 0}, ClipCase{158, 0, 0, 0}, ClipCase{159, 0, 0, 1},
-                    ClipCase{-161, 0, 0, 1}, ClipCase{0, -100, 0, 0}, ClipCase{0, 98, 0, 0},
-                    ClipCase{0, 99, 0, 1}, ClipCase{0, -101, 0, 1}, ClipCase{-160, -100, 0, 0},
-                    ClipCase{158, 98, 0, 0}, ClipCase{0, 0, 1, 1},
-                    // A column already off the area leaves the row sum unformed.
-                    ClipCase{200, 32767, 0, 1}));
+INSTANTIATE_TEST_SUITE_P(Edges, ClipPointCases,
+                         testing::Values(ClipCase{-160, 0, 0, 0}, ClipCase{158, 0, 0, 0}, ClipCase{159, 0, 0, 1},
+                                         ClipCase{-161, 0, 0, 1}, ClipCase{0, -100, 0, 0}, ClipCase{0, 98, 0, 0},
+                                         ClipCase{0, 99, 0, 1}, ClipCase{0, -101, 0, 1}, ClipCase{-160, -100, 0, 0},
+                                         ClipCase{158, 98, 0, 0}, ClipCase{0, 0, 1, 1},
+                                         // A column already off the area leaves the row sum unformed.
+                                         ClipCase{200, 32767, 0, 1}));
 
 TEST(ClipPointDeathTest, SumsAreOverflowChecked) {
   CloudPoint p{32700, 0, 0, 24, 1, 0};

@@ -32,9 +32,10 @@ TEST(PiOver180, IsTheNearestExtendedValue) {
 }
 
 TEST(Decompose, ComposeIsItsInverse) {
-  for (const auto& [negative, exponent, significand] :
-       {std::tuple{false, 0, 0x8000000000000000ull}, {true, 6, 0xB400000000000000ull}, {false, -128, 0xFFFFFFFFFFFFFFFFull},
-        {true, 30, 0x8000000000000001ull}}) {
+  for (const auto& [negative, exponent, significand] : {std::tuple{false, 0, 0x8000000000000000ull},
+                                                        {true, 6, 0xB400000000000000ull},
+                                                        {false, -128, 0xFFFFFFFFFFFFFFFFull},
+                                                        {true, 30, 0x8000000000000001ull}}) {
     const DecomposedExtended parts = Decompose(ComposeExtended(negative, exponent, significand));
     EXPECT_EQ(parts.negative, negative);
     EXPECT_EQ(parts.exponent, exponent);
@@ -57,16 +58,14 @@ TEST_P(Real6Bytes, ConvertBothWays) {
   EXPECT_EQ(static_cast<Extended>(Real6::FromBytes(c.bytes)), c.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layout, Real6Bytes,
-    testing::Values(ByteCase{2.0L, {0x82, 0, 0, 0, 0, 0}},
-                    ByteCase{90.0L, {0x87, 0, 0, 0, 0, 0x34}},
-                    ByteCase{-90.0L, {0x87, 0, 0, 0, 0, 0xB4}},
-                    ByteCase{0.0L, {0, 0, 0, 0, 0, 0}},
-                    ByteCase{1.0L, {0x81, 0, 0, 0, 0, 0}},
-                    ByteCase{0x1p-128L, {0x01, 0, 0, 0, 0, 0}},
-                    ByteCase{1.0L + 0x1p-39L, {0x81, 1, 0, 0, 0, 0}},
-                    ByteCase{0x1.fffffffffep126L, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}}));
+INSTANTIATE_TEST_SUITE_P(Layout, Real6Bytes,
+                         testing::Values(ByteCase{2.0L, {0x82, 0, 0, 0, 0, 0}},
+                                         ByteCase{90.0L, {0x87, 0, 0, 0, 0, 0x34}},
+                                         ByteCase{-90.0L, {0x87, 0, 0, 0, 0, 0xB4}}, ByteCase{0.0L, {0, 0, 0, 0, 0, 0}},
+                                         ByteCase{1.0L, {0x81, 0, 0, 0, 0, 0}},
+                                         ByteCase{0x1p-128L, {0x01, 0, 0, 0, 0, 0}},
+                                         ByteCase{1.0L + 0x1p-39L, {0x81, 1, 0, 0, 0, 0}},
+                                         ByteCase{0x1.fffffffffep126L, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}}));
 
 TEST(Real6Bytes, ExponentZeroReadsAsZeroWhateverTheOtherBytes) {
   EXPECT_EQ(static_cast<Extended>(Real6::FromBytes({0, 0xFF, 0x12, 0x34, 0x56, 0xFF})), 0.0L);
@@ -85,20 +84,19 @@ TEST_P(Real6Rounding, RoundsToFortyBitsNearestTiesToEven) {
   EXPECT_EQ(static_cast<Extended>(Real6(c.stored)), c.expected) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stores, Real6Rounding,
-    testing::Values(
-        RoundingCase{"exact stays", 1.0L + 0x1p-39L, 1.0L + 0x1p-39L},
-        RoundingCase{"tie to even, down", 1.0L + 0x1p-40L, 1.0L},
-        RoundingCase{"tie to even, up", 1.0L + 0x3p-40L, 1.0L + 0x1p-38L},
-        RoundingCase{"just above a tie", 1.0L + 0x1p-40L + 0x1p-63L, 1.0L + 0x1p-39L},
-        RoundingCase{"just below a tie", 1.0L + 0x1p-40L - 0x1p-63L, 1.0L},
-        RoundingCase{"carry into the exponent", 2.0L - 0x1p-41L, 2.0L},
-        RoundingCase{"negative ties like positive", -(1.0L + 0x3p-40L), -(1.0L + 0x1p-38L)},
-        RoundingCase{"smallest magnitude kept", 0x1p-128L, 0x1p-128L},
-        RoundingCase{"below the smallest becomes 0", 0x1p-129L, 0.0L},
-        RoundingCase{"denormal becomes 0", 0x1p-16400L, 0.0L},
-        RoundingCase{"1.65 lies just below", 1.65L, 0x1.a666666666p0L}));
+INSTANTIATE_TEST_SUITE_P(Stores, Real6Rounding,
+                         testing::Values(RoundingCase{"exact stays", 1.0L + 0x1p-39L, 1.0L + 0x1p-39L},
+                                         RoundingCase{"tie to even, down", 1.0L + 0x1p-40L, 1.0L},
+                                         RoundingCase{"tie to even, up", 1.0L + 0x3p-40L, 1.0L + 0x1p-38L},
+                                         RoundingCase{"just above a tie", 1.0L + 0x1p-40L + 0x1p-63L, 1.0L + 0x1p-39L},
+                                         RoundingCase{"just below a tie", 1.0L + 0x1p-40L - 0x1p-63L, 1.0L},
+                                         RoundingCase{"carry into the exponent", 2.0L - 0x1p-41L, 2.0L},
+                                         RoundingCase{"negative ties like positive", -(1.0L + 0x3p-40L),
+                                                      -(1.0L + 0x1p-38L)},
+                                         RoundingCase{"smallest magnitude kept", 0x1p-128L, 0x1p-128L},
+                                         RoundingCase{"below the smallest becomes 0", 0x1p-129L, 0.0L},
+                                         RoundingCase{"denormal becomes 0", 0x1p-16400L, 0.0L},
+                                         RoundingCase{"1.65 lies just below", 1.65L, 0x1.a666666666p0L}));
 
 TEST(Real6Rounding, WholeDegreeAnglesAreExact) {
   Real6 angle{90.0L};
@@ -119,14 +117,13 @@ TEST_P(TruncToInt16Cases, TruncatesTowardsZeroAndKeepsTheLow16Bits) {
   EXPECT_EQ(TruncToInt16(GetParam().value), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, TruncToInt16Cases,
-    testing::Values(TruncCase{49.9L, 49}, TruncCase{-49.9L, -49}, TruncCase{0.999L, 0},
-                    TruncCase{-0.999L, 0}, TruncCase{32767.9L, 32767}, TruncCase{32768.5L, -32768},
-                    TruncCase{46339.4L, -19197}, TruncCase{-32769.0L, 32767},
-                    TruncCase{65536.0L, 0}, TruncCase{2147483647.5L, -1},
-                    TruncCase{-2147483648.5L, 0}, TruncCase{2147483648.0L, 0},
-                    TruncCase{1e12L, 0}));
+INSTANTIATE_TEST_SUITE_P(Values, TruncToInt16Cases,
+                         testing::Values(TruncCase{49.9L, 49}, TruncCase{-49.9L, -49}, TruncCase{0.999L, 0},
+                                         TruncCase{-0.999L, 0}, TruncCase{32767.9L, 32767}, TruncCase{32768.5L, -32768},
+                                         TruncCase{46339.4L, -19197}, TruncCase{-32769.0L, 32767},
+                                         TruncCase{65536.0L, 0}, TruncCase{2147483647.5L, -1},
+                                         TruncCase{-2147483648.5L, 0}, TruncCase{2147483648.0L, 0},
+                                         TruncCase{1e12L, 0}));
 
 TEST(CheckedArithmetic, InRangeResultsPass) {
   EXPECT_EQ(CheckedAdd(32607, 160, "Here"), 32767);

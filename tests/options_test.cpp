@@ -8,17 +8,21 @@ namespace dotsphere::app {
 namespace {
 
 TEST(ParseSeed, AcceptsDecimalAndHexadecimalOverTheWholeRange) {
-  const std::vector<std::pair<const char*, std::uint32_t>> good{
-      {"0", 0}, {"42", 42}, {"4294967295", 4294967295u}, {"0x0", 0}, {"0xFFFFFFFF", 4294967295u},
-      {"0X6e9824a7", 0x6E9824A7u}, {"007", 7}};
+  const std::vector<std::pair<const char*, std::uint32_t>> good{{"0", 0},
+                                                                {"42", 42},
+                                                                {"4294967295", 4294967295u},
+                                                                {"0x0", 0},
+                                                                {"0xFFFFFFFF", 4294967295u},
+                                                                {"0X6e9824a7", 0x6E9824A7u},
+                                                                {"007", 7}};
   for (const auto& [text, value] : good) EXPECT_EQ(ParseSeed(text), value) << text;
   for (const char* text : {"", "4294967296", "-1", "+1", "0x", "0x100000000", "12a", " 1", "1 ", "1.0", "x10"})
     EXPECT_FALSE(ParseSeed(text)) << text;
 }
 
 TEST(ParseRate, AcceptsPlainDecimalNumbers) {
-  const std::vector<std::pair<const char*, double>> good{
-      {"0", 0.0}, {"70", 70.0}, {"70.086", 70.086}, {"0.5", 0.5}, {".5", 0.5}, {"60.", 60.0}};
+  const std::vector<std::pair<const char*, double>> good{{"0", 0.0},   {"70", 70.0}, {"70.086", 70.086},
+                                                         {"0.5", 0.5}, {".5", 0.5},  {"60.", 60.0}};
   for (const auto& [text, value] : good) EXPECT_EQ(ParseRate(text), value) << text;
   for (const char* text : {"", ".", "-1", "+5", "1e3", "inf", "nan", "70hz", "1.2.3", " 70"})
     EXPECT_FALSE(ParseRate(text)) << text;
@@ -45,8 +49,8 @@ TEST(ParseOptions, DefaultsChangeNothing) {
 }
 
 TEST(ParseOptions, TakesValuesSeparateOrAttached) {
-  const Options options = Parse({"--seed", "0x10", "--rate=30", "--frames", "out", "--display=none",
-                                  "--scale", "2", "--aspect=square", "--fullscreen"});
+  const Options options = Parse({"--seed", "0x10", "--rate=30", "--frames", "out", "--display=none", "--scale", "2",
+                                 "--aspect=square", "--fullscreen"});
   EXPECT_EQ(options.displayOptions.scale, 2);
   EXPECT_EQ(options.displayOptions.aspect, platform::Aspect::Square);
   EXPECT_TRUE(options.displayOptions.fullscreen);
@@ -74,24 +78,23 @@ TEST_P(ParseOptionsErrors, NameTheProblem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseOptionsErrors,
-    testing::Values(
-        BadCommandLine{{"--bogus"}, "unknown option '--bogus'"},
-        BadCommandLine{{"-x"}, "unknown option '-x'"},
-        BadCommandLine{{"extra"}, "unexpected argument 'extra'"},
-        BadCommandLine{{"--seed"}, "--seed needs a value"},
-        BadCommandLine{{"--seed", "4294967296"},
-                       "invalid --seed '4294967296': expected a whole number from 0 to 4294967295, "
-                       "decimal or 0x-hexadecimal"},
-        BadCommandLine{{"--rate=-1"},
-                       "invalid --rate '-1': expected frames a second as a decimal number such as "
-                       "70.086, or 0 for unpaced"},
-        BadCommandLine{{"--display", "vga"}, "unknown display 'vga': choose auto, window, terminal, none"},
-        BadCommandLine{{"--scale", "0"}, "invalid --scale '0': expected a whole number from 1 to 16"},
-        BadCommandLine{{"--scale=17"}, "invalid --scale '17': expected a whole number from 1 to 16"},
-        BadCommandLine{{"--aspect", "wide"}, "unknown aspect 'wide': choose 4:3 or square"},
-        BadCommandLine{{"--fullscreen=no"}, "--fullscreen takes no value"},
-        BadCommandLine{{"--frames="}, "--frames needs a folder name"},
-        BadCommandLine{{"--help=yes"}, "--help takes no value"}));
+    testing::Values(BadCommandLine{{"--bogus"}, "unknown option '--bogus'"},
+                    BadCommandLine{{"-x"}, "unknown option '-x'"},
+                    BadCommandLine{{"extra"}, "unexpected argument 'extra'"},
+                    BadCommandLine{{"--seed"}, "--seed needs a value"},
+                    BadCommandLine{{"--seed", "4294967296"},
+                                   "invalid --seed '4294967296': expected a whole number from 0 to 4294967295, "
+                                   "decimal or 0x-hexadecimal"},
+                    BadCommandLine{{"--rate=-1"},
+                                   "invalid --rate '-1': expected frames a second as a decimal number such as "
+                                   "70.086, or 0 for unpaced"},
+                    BadCommandLine{{"--display", "vga"}, "unknown display 'vga': choose auto, window, terminal, none"},
+                    BadCommandLine{{"--scale", "0"}, "invalid --scale '0': expected a whole number from 1 to 16"},
+                    BadCommandLine{{"--scale=17"}, "invalid --scale '17': expected a whole number from 1 to 16"},
+                    BadCommandLine{{"--aspect", "wide"}, "unknown aspect 'wide': choose 4:3 or square"},
+                    BadCommandLine{{"--fullscreen=no"}, "--fullscreen takes no value"},
+                    BadCommandLine{{"--frames="}, "--frames needs a folder name"},
+                    BadCommandLine{{"--help=yes"}, "--help takes no value"}));
 
 }  // namespace
 }  // namespace dotsphere::app

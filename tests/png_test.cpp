@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(DefaultPalette, ExpandsSixBitLevelsToEightBitRoundedToNearest) {
-  const std::vector<std::pair<int, int>> levels{{0, 0}, {1, 4}, {5, 20}, {21, 85}, {31, 125},
+  const std::vector<std::pair<int, int>> levels{{0, 0},    {1, 4},    {5, 20},   {21, 85}, {31, 125},
                                                 {32, 130}, {42, 170}, {62, 251}, {63, 255}};
   for (const auto& [six, eight] : levels) EXPECT_EQ(ExpandDacLevel(six), eight) << six;
 }

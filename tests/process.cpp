@@ -30,8 +30,7 @@ void PrepareEnvironment(const std::vector<std::string>& environment) {
 
 }  // namespace
 
-ProcessResult RunProcess(const std::vector<std::string>& arguments,
-                         const std::function<void(int pid)>& whileRunning,
+ProcessResult RunProcess(const std::vector<std::string>& arguments, const std::function<void(int pid)>& whileRunning,
                          const std::vector<std::string>& environment) {
   int out[2];
   int err[2];

@@ -38,8 +38,8 @@ struct TerminalResult {
 // Runs the program on a new pseudo-terminal as its controlling terminal, so that it is the
 // terminal's foreground job. `whileRunning` gets the pid and the terminal's master side.
 TerminalResult RunInTerminal(const std::vector<std::string>& arguments,
-                             const std::function<void(int pid, int master)>& whileRunning = {},
-                             int columns = 80, int rows = 24);
+                             const std::function<void(int pid, int master)>& whileRunning = {}, int columns = 80,
+                             int rows = 24);
 
 }  // namespace dotsphere::testing_support
 

@@ -23,8 +23,7 @@ using testing_support::RunProcess;
 
 const std::string Program = DOTSPHERE_BINARY;
 
-ProcessResult RunProgram(std::vector<std::string> arguments,
-                  const std::function<void(int)>& whileRunning = {}) {
+ProcessResult RunProgram(std::vector<std::string> arguments, const std::function<void(int)>& whileRunning = {}) {
   arguments.insert(arguments.begin(), Program);
   return RunProcess(arguments, whileRunning);
 }
@@ -91,11 +90,10 @@ TEST_F(ProgramTest, WritesFourHundredFramesAndTheSameSeedGivesTheSameFrames) {
 
 TEST_F(ProgramTest, InterruptDuringAPacedRunFinishesAllFramesThenPrintsCaretC) {
   // 400 frames at 200 Hz last 2 s; the interrupt comes well inside that.
-  const ProcessResult result = RunProgram({"--seed", "5", "--rate", "200", "--frames", scratch.string()},
-                                   [](int pid) {
-                                     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                                     kill(pid, SIGINT);
-                                   });
+  const ProcessResult result = RunProgram({"--seed", "5", "--rate", "200", "--frames", scratch.string()}, [](int pid) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(pid, SIGINT);
+  });
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitStatus, 255);
   EXPECT_EQ(result.out, "^C\n");
@@ -105,8 +103,8 @@ TEST_F(ProgramTest, InterruptDuringAPacedRunFinishesAllFramesThenPrintsCaretC) {
 }
 
 TEST_F(ProgramTest, CtrlCOnTheTerminalShowsCaretCOnceAndLeavesTheTerminalAsItWas) {
-  const auto result = testing_support::RunInTerminal(
-      {Program, "--display", "none", "--rate", "200"}, [](int, int master) {
+  const auto result =
+      testing_support::RunInTerminal({Program, "--display", "none", "--rate", "200"}, [](int, int master) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const char interrupt = 0x03;  // what the keyboard sends for Ctrl-C
         EXPECT_EQ(write(master, &interrupt, 1), 1);
@@ -143,20 +141,19 @@ TEST_P(ProgramErrors, OneLineOnStderrAndNothingElse) {
   EXPECT_EQ(Entries(scratch), std::vector<std::string>{"file"}) << "nothing written";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ProgramErrors,
-    testing::Values(BadInput{{"--colour"}, 2, "--colour"}, BadInput{{"--seed", "abc"}, 2, "abc"},
-                    BadInput{{"--seed", "4294967296"}, 2, "4294967296"},
-                    BadInput{{"--seed"}, 2, "--seed needs a value"},
-                    BadInput{{"--rate", "fast"}, 2, "fast"}, BadInput{{"--rate", "-70"}, 2, "-70"},
-                    BadInput{{"--display", "vga"}, 2, "vga"},
-                    BadInput{{"--frames", "SCRATCH/file"}, 1, "Not a directory"},
-                    BadInput{{"--frames", "SCRATCH/file/frames"}, 1, "file/frames"}));
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramErrors,
+                         testing::Values(BadInput{{"--colour"}, 2, "--colour"}, BadInput{{"--seed", "abc"}, 2, "abc"},
+                                         BadInput{{"--seed", "4294967296"}, 2, "4294967296"},
+                                         BadInput{{"--seed"}, 2, "--seed needs a value"},
+                                         BadInput{{"--rate", "fast"}, 2, "fast"}, BadInput{{"--rate", "-70"}, 2, "-70"},
+                                         BadInput{{"--display", "vga"}, 2, "vga"},
+                                         BadInput{{"--frames", "SCRATCH/file"}, 1, "Not a directory"},
+                                         BadInput{{"--frames", "SCRATCH/file/frames"}, 1, "file/frames"}));
 
 TEST_F(ProgramTest, WriteFailureDuringTheRunLeavesNoPartialFrame) {
   // A file-size limit of 512 bytes lets the folder check pass and fails the first frame.
-  const ProcessResult result = RunProcess(
-      {"/bin/sh", "-c", "ulimit -f 1; exec \"$0\" \"$@\"", Program, "--frames", scratch.string()});
+  const ProcessResult result =
+      RunProcess({"/bin/sh", "-c", "ulimit -f 1; exec \"$0\" \"$@\"", Program, "--frames", scratch.string()});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;

@@ -51,7 +51,8 @@ std::optional<DecodedGif> ReadGif(const fs::path& path) {
     const SavedImage& image = gif->SavedImages[i];
     for (int e = 0; e < image.ExtensionBlockCount; ++e) {
       const ExtensionBlock& block = image.ExtensionBlocks[e];
-      if (block.Function == COMMENT_EXT_FUNC_CODE) decoded.comment.append(reinterpret_cast<char*>(block.Bytes), block.ByteCount);
+      if (block.Function == COMMENT_EXT_FUNC_CODE)
+        decoded.comment.append(reinterpret_cast<char*>(block.Bytes), block.ByteCount);
       if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
           std::string_view(reinterpret_cast<char*>(block.Bytes), 11) == "NETSCAPE2.0")
         decoded.loops = true;
@@ -95,8 +96,15 @@ class RecordedFrames : public RecordingTest, public testing::WithParamInterface<
 
 TEST_P(RecordedFrames, DecodeToTheExactFramesAtTheRunsPace) {
   const RecordCase& c = GetParam();
-  std::vector<std::string> arguments{Program,   "--display", "none", "--seed", "31337", "--frames",
-                                     (scratch / "frames").string(), "--record", (scratch / "run.gif").string()};
+  std::vector<std::string> arguments{Program,
+                                     "--display",
+                                     "none",
+                                     "--seed",
+                                     "31337",
+                                     "--frames",
+                                     (scratch / "frames").string(),
+                                     "--record",
+                                     (scratch / "run.gif").string()};
   arguments.insert(arguments.end(), c.rate.begin(), c.rate.end());
   // Paced runs would take seconds; the recording's timing does not depend on the pace.
   if (c.rate.empty()) arguments.insert(arguments.end(), {"--rate", "0"});
@@ -148,8 +156,9 @@ TEST_F(RecordingTest, UnwritableFileIsFoundBeforeTheRun) {
 
 TEST_F(RecordingTest, FailureDuringTheRecordingLeavesNoFile) {
   // A file-size limit of 512 bytes fails the recording after its first frames.
-  const ProcessResult result = testing_support::RunProcess(
-      {"/bin/sh", "-c", "ulimit -f 1; exec \"$0\" \"$@\"", Program, "--display", "none", "--record", (scratch / "run.gif").string()});
+  const ProcessResult result =
+      testing_support::RunProcess({"/bin/sh", "-c", "ulimit -f 1; exec \"$0\" \"$@\"", Program, "--display", "none",
+                                   "--record", (scratch / "run.gif").string()});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_TRUE(result.err.starts_with("dotsphere: cannot record to ")) << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
@@ -157,13 +166,13 @@ TEST_F(RecordingTest, FailureDuringTheRecordingLeavesNoFile) {
 }
 
 TEST_F(RecordingTest, TerminationLeavesNoHalfWrittenFile) {
-  const ProcessResult result = testing_support::RunProcess(
-      {Program, "--display", "none", "--rate", "100", "--record", (scratch / "run.gif").string(), "--frames",
-       (scratch / "frames").string()},
-      [](int pid) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        kill(pid, SIGTERM);
-      });
+  const ProcessResult result =
+      testing_support::RunProcess({Program, "--display", "none", "--rate", "100", "--record",
+                                   (scratch / "run.gif").string(), "--frames", (scratch / "frames").string()},
+                                  [](int pid) {
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                                    kill(pid, SIGTERM);
+                                  });
   EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
   EXPECT_EQ(Entries(), std::vector<std::string>{"frames"});
   for (const auto& entry : fs::directory_iterator(scratch / "frames"))

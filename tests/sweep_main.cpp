@@ -48,7 +48,8 @@ void SweepRotations() {
     PutReal6(radians);
     PutExtended(trig.sine);
     PutExtended(trig.cosine);
-    for (std::size_t i = 0; i < pairs.size(); ++i) RotateBy(pairs[i].u, pairs[i].v, outputs[2 * i], outputs[2 * i + 1], trig);
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+      RotateBy(pairs[i].u, pairs[i].v, outputs[2 * i], outputs[2 * i + 1], trig);
     Put(outputs.data(), outputs.size() * sizeof outputs[0]);
   }
 }

@@ -75,8 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
     Patterns, FullResolutionCells,
     testing::Values(PatternCase{"top left dot", {{At(0, 0), 31}}, 0, {0x01, 31}},
                     PatternCase{"bottom right of a cell", {{At(1, 3), 20}}, 0, {0x80, 20}},
-                    PatternCase{"a 2x2 dot", {{At(10, 4), 25}, {At(11, 4), 25}, {At(10, 5), 25}, {At(11, 5), 25}},
-                                160 + 5, {0x1B, 25}},
+                    PatternCase{"a 2x2 dot",
+                                {{At(10, 4), 25}, {At(11, 4), 25}, {At(10, 5), 25}, {At(11, 5), 25}},
+                                160 + 5,
+                                {0x1B, 25}},
                     PatternCase{"brightest wins", {{At(2, 0), 18}, {At(3, 2), 30}, {At(2, 3), 22}}, 1, {0x61, 30}},
                     PatternCase{"last cell", {{At(319, 199), 17}}, 160 * 50 - 1, {0x80, 17}}));
 

@@ -27,7 +27,8 @@ constexpr std::string_view ShowCursor = "\x1b[?25h";
 bool HasBraille(const std::string& text) {
   // U+2801 to U+28FF: E2 A0 81 .. E2 A3 BF.
   for (std::size_t i = 0; i + 2 < text.size(); ++i)
-    if (static_cast<unsigned char>(text[i]) == 0xE2 && (static_cast<unsigned char>(text[i + 1]) & 0xFC) == 0xA0) return true;
+    if (static_cast<unsigned char>(text[i]) == 0xE2 && (static_cast<unsigned char>(text[i + 1]) & 0xFC) == 0xA0)
+      return true;
   return false;
 }
 
@@ -47,7 +48,8 @@ void ExpectTerminalGivenBack(const TerminalResult& result) {
 }
 
 TEST(TerminalDisplay, DrawsOnTheAlternateScreenAndGivesTheTerminalBack) {
-  const TerminalResult result = RunInTerminal({Program, "--display", "terminal", "--rate", "400", "--seed", "8"}, {}, 170, 52);
+  const TerminalResult result =
+      RunInTerminal({Program, "--display", "terminal", "--rate", "400", "--seed", "8"}, {}, 170, 52);
   EXPECT_EQ(result.process.exitStatus, 0);
   ExpectTerminalGivenBack(result);
   EXPECT_NE(result.process.out.find("\x1b[?2026h"), std::string::npos) << "frames are wrapped in synchronized output";
@@ -85,16 +87,17 @@ TEST(TerminalDisplay, CtrlCFinishesTheRunThenPrintsCaretCOnTheShellScreen) {
 }
 
 TEST(TerminalDisplay, RedrawsAtTheNewSizeAfterAResize) {
-  const TerminalResult result = RunInTerminal({Program, "--display", "terminal", "--rate", "200", "--seed", "2"},
-                                              [](int pid, int master) {
-                                                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                                                winsize size{};
-                                                size.ws_col = 60;
-                                                size.ws_row = 20;
-                                                ioctl(master, TIOCSWINSZ, &size);
-                                                kill(pid, SIGWINCH);
-                                              },
-                                              170, 52);
+  const TerminalResult result = RunInTerminal(
+      {Program, "--display", "terminal", "--rate", "200", "--seed", "2"},
+      [](int pid, int master) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        winsize size{};
+        size.ws_col = 60;
+        size.ws_row = 20;
+        ioctl(master, TIOCSWINSZ, &size);
+        kill(pid, SIGWINCH);
+      },
+      170, 52);
   EXPECT_EQ(result.process.exitStatus, 0);
   ExpectTerminalGivenBack(result);
   const std::string& out = result.process.out;

@@ -22,20 +22,19 @@ TEST_P(LayoutPictureCases, FillsAsFarAsTheShapeAllowsCentredWithWholeFactors) {
   EXPECT_EQ(LayoutPicture(c.width, c.height, c.aspect), c.expected) << c.width << "x" << c.height;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, LayoutPictureCases,
-    testing::Values(LayoutCase{960, 720, Aspect::Original, {{0, 0, 960, 720}, 3, 3}},
-                    LayoutCase{960, 720, Aspect::Square, {{0, 60, 960, 600}, 3, 3}},
-                    LayoutCase{640, 400, Aspect::Square, {{0, 0, 640, 400}, 2, 2}},
-                    LayoutCase{320, 240, Aspect::Original, {{0, 0, 320, 240}, 1, 1}},
-                    LayoutCase{1920, 1080, Aspect::Original, {{240, 0, 1440, 1080}, 4, 5}},
-                    LayoutCase{1920, 1080, Aspect::Square, {{96, 0, 1728, 1080}, 5, 5}},
-                    LayoutCase{1200, 600, Aspect::Original, {{200, 0, 800, 600}, 2, 3}},
-                    LayoutCase{800, 1000, Aspect::Original, {{0, 200, 800, 600}, 2, 3}},
-                    // A high-DPI window of 1280x800 points has twice the pixels.
-                    LayoutCase{2560, 1600, Aspect::Original, {{213, 0, 2133, 1600}, 6, 8}},
-                    LayoutCase{100, 50, Aspect::Original, {{16, 0, 67, 50}, 1, 1}},
-                    LayoutCase{0, 0, Aspect::Original, {{0, 0, 0, 0}, 1, 1}}));
+INSTANTIATE_TEST_SUITE_P(Windows, LayoutPictureCases,
+                         testing::Values(LayoutCase{960, 720, Aspect::Original, {{0, 0, 960, 720}, 3, 3}},
+                                         LayoutCase{960, 720, Aspect::Square, {{0, 60, 960, 600}, 3, 3}},
+                                         LayoutCase{640, 400, Aspect::Square, {{0, 0, 640, 400}, 2, 2}},
+                                         LayoutCase{320, 240, Aspect::Original, {{0, 0, 320, 240}, 1, 1}},
+                                         LayoutCase{1920, 1080, Aspect::Original, {{240, 0, 1440, 1080}, 4, 5}},
+                                         LayoutCase{1920, 1080, Aspect::Square, {{96, 0, 1728, 1080}, 5, 5}},
+                                         LayoutCase{1200, 600, Aspect::Original, {{200, 0, 800, 600}, 2, 3}},
+                                         LayoutCase{800, 1000, Aspect::Original, {{0, 200, 800, 600}, 2, 3}},
+                                         // A high-DPI window of 1280x800 points has twice the pixels.
+                                         LayoutCase{2560, 1600, Aspect::Original, {{213, 0, 2133, 1600}, 6, 8}},
+                                         LayoutCase{100, 50, Aspect::Original, {{16, 0, 67, 50}, 1, 1}},
+                                         LayoutCase{0, 0, Aspect::Original, {{0, 0, 0, 0}, 1, 1}}));
 
 TEST(InitialWindowSize, IsScaleTimes320Wide) {
   EXPECT_EQ(InitialWindowSize(3, Aspect::Original), (PixelRect{0, 0, 960, 720}));
@@ -45,7 +44,8 @@ TEST(InitialWindowSize, IsScaleTimes320Wide) {
 
 TEST(SharpScaleTaps, WholeFactorsAreNearestNeighbour) {
   const std::vector<ScaleTap> taps = SharpScaleTaps(4, 3, 12);
-  for (int d = 0; d < 12; ++d) EXPECT_EQ(taps[d], (ScaleTap{static_cast<std::int16_t>(d / 3), static_cast<std::int16_t>(d / 3), 0})) << d;
+  for (int d = 0; d < 12; ++d)
+    EXPECT_EQ(taps[d], (ScaleTap{static_cast<std::int16_t>(d / 3), static_cast<std::int16_t>(d / 3), 0})) << d;
 }
 
 TEST(SharpScaleTaps, TheRemainderBlendsOnlyAtTheBoundariesOfSourcePixels) {

@@ -133,22 +133,31 @@ TEST_P(WindowPictures, ShowTheFramesAtTheirShapeAndPace) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, WindowPictures,
-    testing::Values(
-        // 960x720: three times across; down, three times then linear to 1.2 times taller.
-        PictureCase{"4:3 at the default size", {}, 960, 720, 0,
-                    [](int column, int row) {
-                      return std::pair{column * 3 + 1, static_cast<int>(3.6 * row + 1.3)};
-                    }},
-        PictureCase{"square pixels at scale 2", {"--aspect", "square", "--scale", "2"}, 640, 400, 0,
-                    [](int column, int row) { return std::pair{column * 2 + 1, row * 2 + 1}; }},
-        // 1200x600: a 4:3 picture of 800x600 centred between black bars; twice across then
-        // linear to 2.5 times, three times down.
-        PictureCase{"4:3 in a wide window after a resize", {}, 1200, 600, 200,
-                    [](int column, int row) {
-                      return std::pair{200 + static_cast<int>(2.5 * column + 1), row * 3 + 1};
-                    }}));
+INSTANTIATE_TEST_SUITE_P(Shapes, WindowPictures,
+                         testing::Values(
+                             // 960x720: three times across; down, three times then linear to 1.2 times taller.
+                             PictureCase{"4:3 at the default size",
+                                         {},
+                                         960,
+                                         720,
+                                         0,
+                                         [](int column, int row) {
+                                           return std::pair{column * 3 + 1, static_cast<int>(3.6 * row + 1.3)};
+                                         }},
+                             PictureCase{"square pixels at scale 2",
+                                         {"--aspect", "square", "--scale", "2"},
+                                         640,
+                                         400,
+                                         0,
+                                         [](int column, int row) {
+                                           return std::pair{column * 2 + 1, row * 2 + 1};
+                                         }},
+                             // 1200x600: a 4:3 picture of 800x600 centred between black bars; twice across then
+                             // linear to 2.5 times, three times down.
+                             PictureCase{
+                                 "4:3 in a wide window after a resize", {}, 1200, 600, 200, [](int column, int row) {
+                                   return std::pair{200 + static_cast<int>(2.5 * column + 1), row * 3 + 1};
+                                 }}));
 
 TEST_F(WindowTest, ClosingTheWindowCountsAsCtrlBreak) {
   std::chrono::steady_clock::time_point closed;

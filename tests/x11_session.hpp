@@ -32,7 +32,7 @@ class X11Session {
   // The top-level window with this title, waiting up to `seconds` for it to appear.
   std::optional<Window> WaitForWindow(const std::string& title, double seconds);
   std::optional<Screenshot> Capture(Window window);
-  void RequestClose(Window window);  // WM_PROTOCOLS / WM_DELETE_WINDOW
+  void RequestClose(Window window);                   // WM_PROTOCOLS / WM_DELETE_WINDOW
   void Resize(Window window, int width, int height);  // as a user dragging its border
 
  private:

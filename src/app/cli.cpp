@@ -10,9 +10,9 @@
 #include "platform/displays/displays.hpp"
 #include "platform/frame_writer.hpp"
 #include "platform/gif_recorder.hpp"
-#include "scene/cloud.hpp"
 #include "platform/host.hpp"
 #include "scene/animation.hpp"
+#include "scene/cloud.hpp"
 
 #ifndef DOTSPHERE_VERSION
 #error "DOTSPHERE_VERSION must be defined by the build"

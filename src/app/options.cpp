@@ -32,8 +32,7 @@ std::optional<std::uint32_t> ParseSeed(std::string_view text) {
   std::uint32_t value = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value, base);
-  if (text.empty() || error != std::errc{} || stop != end || text[0] == '-' || text[0] == '+')
-    return std::nullopt;
+  if (text.empty() || error != std::errc{} || stop != end || text[0] == '-' || text[0] == '+') return std::nullopt;
   return value;
 }
 

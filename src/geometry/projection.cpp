@@ -19,7 +19,9 @@ Real6 PerspectiveFactor(std::int16_t z) {
 }
 
 // The product is truncated straight from extended precision, never stored as a Real6.
-std::int16_t ScaleCoordinate(std::int16_t coordinate, Real6 factor) { return TruncToInt16(Extended(coordinate) * factor); }
+std::int16_t ScaleCoordinate(std::int16_t coordinate, Real6 factor) {
+  return TruncToInt16(Extended(coordinate) * factor);
+}
 
 void ProjectPoint(CloudPoint& p) {
   const Real6 s = PerspectiveFactor(p.z);

@@ -29,13 +29,9 @@ std::int16_t TruncToInt16(const Extended& value) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(whole));
 }
 
-std::int16_t CheckedAdd(std::int16_t a, std::int16_t b, const char* where) {
-  return CheckedResult(a + b, where);
-}
+std::int16_t CheckedAdd(std::int16_t a, std::int16_t b, const char* where) { return CheckedResult(a + b, where); }
 
-std::int16_t CheckedSub(std::int16_t a, std::int16_t b, const char* where) {
-  return CheckedResult(a - b, where);
-}
+std::int16_t CheckedSub(std::int16_t a, std::int16_t b, const char* where) { return CheckedResult(a - b, where); }
 
 std::int16_t CheckedNeg(std::int16_t a, const char* where) { return CheckedResult(-a, where); }
 

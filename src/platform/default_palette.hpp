@@ -22,9 +22,7 @@ struct Rgb8 {
 };
 
 // A 6-bit level scaled to 0-255, rounded to nearest.
-constexpr std::uint8_t ExpandDacLevel(std::uint8_t level) {
-  return static_cast<std::uint8_t>((level * 255 + 31) / 63);
-}
+constexpr std::uint8_t ExpandDacLevel(std::uint8_t level) { return static_cast<std::uint8_t>((level * 255 + 31) / 63); }
 
 constexpr Rgb8 ExpandDacLevels(DacLevels levels) {
   return {ExpandDacLevel(levels.red), ExpandDacLevel(levels.green), ExpandDacLevel(levels.blue)};

@@ -22,8 +22,7 @@ FrameWriter::FrameWriter(std::filesystem::path folder) : folder_(std::move(folde
   // Permission bits do not tell the whole story (read-only mounts, root): try a real file.
   std::string probe = (folder_ / ".dotsphere-probe-XXXXXX").string();
   const int descriptor = mkstemp(probe.data());
-  if (descriptor < 0)
-    throw HostError("cannot write frames to " + folder_.string() + ": " + std::strerror(errno));
+  if (descriptor < 0) throw HostError("cannot write frames to " + folder_.string() + ": " + std::strerror(errno));
   close(descriptor);
   unlink(probe.c_str());
 }
@@ -34,8 +33,6 @@ std::filesystem::path FrameWriter::FrameName(int frameIndex) {
   return name;
 }
 
-void FrameWriter::Observe(int frameIndex, FramePixels frame) {
-  WriteFramePng(folder_ / FrameName(frameIndex), frame);
-}
+void FrameWriter::Observe(int frameIndex, FramePixels frame) { WriteFramePng(folder_ / FrameName(frameIndex), frame); }
 
 }  // namespace dotsphere::platform

@@ -76,7 +76,8 @@ GifTiming TimeGif(double rate, int frames) {
 GifRecorder::GifRecorder(std::filesystem::path path, double rate, int frames, std::string comment)
     : path_(std::move(path)), timing_(TimeGif(rate, frames)), comment_(std::move(comment)) {
   std::error_code error;
-  if (std::filesystem::is_directory(path_, error)) throw HostError("cannot record to " + path_.string() + ": it is a directory");
+  if (std::filesystem::is_directory(path_, error))
+    throw HostError("cannot record to " + path_.string() + ": it is a directory");
   temporary_ = path_;
   temporary_.replace_filename("." + path_.filename().string() + "." + std::to_string(getpid()) + ".tmp");
   const int descriptor = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -97,7 +98,8 @@ GifRecorder::GifRecorder(std::filesystem::path path, double rate, int frames, st
     colours[i] = {colour.red, colour.green, colour.blue};
   }
   ColorMapObject* palette = GifMakeMapObject(256, colours.data());
-  const bool described = palette != nullptr && EGifPutScreenDesc(gif_, ScreenWidth, ScreenHeight, 8, 0, palette) == GIF_OK;
+  const bool described =
+      palette != nullptr && EGifPutScreenDesc(gif_, ScreenWidth, ScreenHeight, 8, 0, palette) == GIF_OK;
   GifFreeMapObject(palette);
   // Loop for ever: the application extension that every browser honours.
   static constexpr std::array<GifByteType, 3> LoopForever{1, 0, 0};
@@ -111,7 +113,8 @@ GifRecorder::GifRecorder(std::filesystem::path path, double rate, int frames, st
 GifRecorder::~GifRecorder() { Abandon(); }
 
 void GifRecorder::Observe(int frameIndex, FramePixels frame) {
-  if (gif_ == nullptr || frameIndex % timing_.keepEvery != 0 || kept_ >= static_cast<int>(timing_.delays.size())) return;
+  if (gif_ == nullptr || frameIndex % timing_.keepEvery != 0 || kept_ >= static_cast<int>(timing_.delays.size()))
+    return;
   const ChangedRectangle changed =
       previous_.empty() ? ChangedRectangle{0, 0, ScreenWidth, ScreenHeight} : Changes(previous_, frame);
 
@@ -123,8 +126,9 @@ void GifRecorder::Observe(int frameIndex, FramePixels frame) {
   std::array<GifByteType, 4> extension{};
   const size_t length = EGifGCBToExtension(&control, extension.data());
   errno = 0;
-  bool written = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension.data()) == GIF_OK &&
-                 EGifPutImageDesc(gif_, changed.left, changed.top, changed.width, changed.height, false, nullptr) == GIF_OK;
+  bool written =
+      EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension.data()) == GIF_OK &&
+      EGifPutImageDesc(gif_, changed.left, changed.top, changed.width, changed.height, false, nullptr) == GIF_OK;
   for (int y = changed.top; written && y < changed.top + changed.height; ++y) {
     auto* line = const_cast<GifPixelType*>(frame.data() + y * ScreenWidth + changed.left);
     written = EGifPutLine(gif_, line, changed.width) == GIF_OK;

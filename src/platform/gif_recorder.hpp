@@ -18,8 +18,8 @@ namespace dotsphere::platform {
 inline constexpr double FastestGifRate = 50.0;
 
 struct GifTiming {
-  int keepEvery = 1;                  // every n-th frame is kept
-  std::vector<int> delays;            // in 1/100 s, one per kept frame
+  int keepEvery = 1;        // every n-th frame is kept
+  std::vector<int> delays;  // in 1/100 s, one per kept frame
 };
 
 // Playback at `rate` frames a second for `frames` frames: the smallest n that brings the rate

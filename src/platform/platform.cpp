@@ -104,10 +104,8 @@ void SetTextMode() {
 
 void PresentFrame() {
   const platform::FramePixels frame = platform::Picture();
-  for (platform::FrameObserver* observer : host.settings.observers)
-    observer->Observe(host.framesPresented, frame);
-  if (host.settings.display != nullptr &&
-      host.settings.display->Present(frame) == platform::Display::Viewer::Gone) {
+  for (platform::FrameObserver* observer : host.settings.observers) observer->Observe(host.framesPresented, frame);
+  if (host.settings.display != nullptr && host.settings.display->Present(frame) == platform::Display::Viewer::Gone) {
     platform::NoteCtrlBreak();
     host.pacer.Stop();
   }

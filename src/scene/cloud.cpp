@@ -30,8 +30,7 @@ void BuildCloud() {
     const Real6 a1{Extended(RandomBelow(360))};
     const Real6 a2{Extended(RandomBelow(360))};
     const Real6 a3{Extended(RandomBelow(360))};
-    RotatePoint(SeedCoordinate, SeedCoordinate, SeedCoordinate, point.x, point.y, point.z, a1, a2,
-                a3);
+    RotatePoint(SeedCoordinate, SeedCoordinate, SeedCoordinate, point.x, point.y, point.z, a1, a2, a3);
     point.hidden = 0;
     point.colour = 31;
     point.size = 1;

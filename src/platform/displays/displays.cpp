@@ -14,10 +14,9 @@ const std::array Choices{
     DisplayChoice{"window", "a desktop window", true, WindowSystemAvailable, MakeWindowDisplay},
     DisplayChoice{"terminal", "the terminal itself, in braille characters", true, TerminalAvailable,
                   MakeTerminalDisplay},
-    DisplayChoice{"none", "no picture (frames still go to --frames)", false, [] { return true; },
-                  [](const DisplayOptions&) -> std::unique_ptr<Display> {
-                    return std::make_unique<HeadlessDisplay>();
-                  }},
+    DisplayChoice{
+        "none", "no picture (frames still go to --frames)", false, [] { return true; },
+        [](const DisplayOptions&) -> std::unique_ptr<Display> { return std::make_unique<HeadlessDisplay>(); }},
 };
 
 }  // namespace

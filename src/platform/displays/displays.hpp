@@ -13,8 +13,8 @@ namespace dotsphere::platform {
 struct DisplayChoice {
   std::string_view name;
   std::string_view description;
-  bool watched;              // a person looks at it, so it is paced by default
-  bool (*available)();       // whether "auto" may pick it here and now
+  bool watched;                                             // a person looks at it, so it is paced by default
+  bool (*available)();                                      // whether "auto" may pick it here and now
   std::unique_ptr<Display> (*make)(const DisplayOptions&);  // throws HostError
 };
 

@@ -50,7 +50,8 @@ CellPlacement FitCells(int terminalColumns, int terminalRows) {
 }
 
 std::uint8_t BrailleBit(int across, int down) {
-  static constexpr std::array<std::array<std::uint8_t, 4>, 2> Bits{{{0x01, 0x02, 0x04, 0x40}, {0x08, 0x10, 0x20, 0x80}}};
+  static constexpr std::array<std::array<std::uint8_t, 4>, 2> Bits{
+      {{0x01, 0x02, 0x04, 0x40}, {0x08, 0x10, 0x20, 0x80}}};
   return Bits[across][down];
 }
 

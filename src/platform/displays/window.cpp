@@ -24,7 +24,8 @@ bool WorthTrying(std::string_view driver, Choice choice) {
   if (driver == "offscreen" || driver == "dummy" || driver == "evdev") return false;
   if (driver == "KMSDRM") return choice == Choice::Explicit;
   // Without a runtime folder Wayland cannot connect, and says so on stderr itself.
-  if (driver == "wayland") return std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr;
+  if (driver == "wayland")
+    return std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr;
   return true;
 }
 
@@ -82,8 +83,7 @@ class WindowDisplay final : public Display {
     if (!InitVideo(Choice::Explicit, reason)) throw HostError("cannot open a window: " + reason);
     for (int i = 0; i < 256; ++i) {
       const Rgb8 colour = DefaultColour(static_cast<std::uint8_t>(i));
-      argb_[i] = 0xFF000000u | (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) |
-                 colour.blue;
+      argb_[i] = 0xFF000000u | (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) | colour.blue;
     }
   }
 
@@ -96,8 +96,8 @@ class WindowDisplay final : public Display {
     const PixelRect size = InitialWindowSize(options_.scale, options_.aspect);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                               size.height, flags);
+    window_ =
+        SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
     if (window_ != nullptr) renderer_ = CreateRenderer(window_);
     if (renderer_ == nullptr) {
       const std::string reason = SDL_GetError();
@@ -172,8 +172,8 @@ class WindowDisplay final : public Display {
     picture_ = nullptr;
     if (layout.picture.width <= 0 || layout.picture.height <= 0) return;
     scaler_.Configure(layout);
-    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 layout.picture.width, layout.picture.height);
+    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, layout.picture.width,
+                                 layout.picture.height);
   }
 
   void Destroy() noexcept {
