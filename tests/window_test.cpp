@@ -161,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, WindowPictures,
 
 TEST_F(WindowTest, ClosingTheWindowCountsAsCtrlBreak) {
   std::chrono::steady_clock::time_point closed;
-  const ProcessResult result = RunWindowed({"--seed", "3"}, [&](int) {
+  // Paced at 20 Hz the run would last 20 s; once the window is closed the rest is unpaced.
+  const ProcessResult result = RunWindowed({"--seed", "3", "--rate", "20"}, [&](int) {
     const auto window = x11.WaitForWindow("dotsphere", 10);
     ASSERT_TRUE(window) << "the automatic choice should open a window where X is available";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -172,7 +173,7 @@ TEST_F(WindowTest, ClosingTheWindowCountsAsCtrlBreak) {
   EXPECT_EQ(result.exitStatus, 255);
   EXPECT_EQ(result.out, "^C\n");
   EXPECT_EQ(result.err, "");
-  EXPECT_LT(afterClose.count(), 4.0) << "the frames after the close should no longer be paced";
+  EXPECT_LT(afterClose.count(), 12.0) << "the frames after the close should no longer be paced";
 }
 
 TEST(WindowErrors, NoDisplayToOpenAWindowOn) {

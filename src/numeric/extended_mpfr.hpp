@@ -32,7 +32,7 @@ class Extended {
     mpfr_set(value_, other.value_, MPFR_RNDN);
   }
   Extended& operator=(const Extended& other) {
-    mpfr_set(value_, other.value_, MPFR_RNDN);
+    if (this != &other) mpfr_set(value_, other.value_, MPFR_RNDN);
     return *this;
   }
   ~Extended() = default;  // the significand is ours, not MPFR's: nothing to clear

@@ -39,8 +39,8 @@ struct ChangedRectangle {
 ChangedRectangle Changes(const std::vector<std::uint8_t>& before, FramePixels now) {
   int left = ScreenWidth, right = -1, top = ScreenHeight, bottom = -1;
   for (int y = 0; y < ScreenHeight; ++y) {
-    const std::uint8_t* a = before.data() + y * ScreenWidth;
-    const std::uint8_t* b = now.data() + y * ScreenWidth;
+    const std::uint8_t* a = before.data() + RowOffset(y);
+    const std::uint8_t* b = now.data() + RowOffset(y);
     if (std::memcmp(a, b, ScreenWidth) == 0) continue;
     top = std::min(top, y);
     bottom = y;
@@ -130,7 +130,7 @@ void GifRecorder::Observe(int frameIndex, FramePixels frame) {
       EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension.data()) == GIF_OK &&
       EGifPutImageDesc(gif_, changed.left, changed.top, changed.width, changed.height, false, nullptr) == GIF_OK;
   for (int y = changed.top; written && y < changed.top + changed.height; ++y) {
-    auto* line = const_cast<GifPixelType*>(frame.data() + y * ScreenWidth + changed.left);
+    auto* line = const_cast<GifPixelType*>(frame.data() + RowOffset(y) + changed.left);
     written = EGifPutLine(gif_, line, changed.width) == GIF_OK;
   }
   if (!written) Fail(GifReason(gif_->Error));

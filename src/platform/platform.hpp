@@ -3,6 +3,7 @@
 // day and the Ctrl-Break flag. The host behind these operations is set up in host.hpp.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -11,6 +12,9 @@ namespace dotsphere {
 inline constexpr int ScreenWidth = 320;
 inline constexpr int ScreenHeight = 200;
 inline constexpr int ScreenBytes = ScreenWidth * ScreenHeight;
+
+// Where a row of the picture starts in VideoMemory or in a frame.
+constexpr std::size_t RowOffset(int row) { return static_cast<std::size_t>(row) * ScreenWidth; }
 
 // The 64 KiB window at segment A000h. The first 64000 bytes are the picture; any 16-bit
 // offset is a valid address, as on the hardware.

@@ -58,7 +58,7 @@ bool EncodePng(std::FILE* file, FramePixels frame, PngFailure& failure) {
   png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   png_set_pHYs(png, info, PixelsPerUnitAcross, PixelsPerUnitDown, PNG_RESOLUTION_UNKNOWN);
   std::array<png_bytep, ScreenHeight> rows{};
-  for (int row = 0; row < ScreenHeight; ++row) rows[row] = const_cast<png_bytep>(frame.data() + row * ScreenWidth);
+  for (int row = 0; row < ScreenHeight; ++row) rows[row] = const_cast<png_bytep>(frame.data() + RowOffset(row));
   png_set_rows(png, info, rows.data());
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);

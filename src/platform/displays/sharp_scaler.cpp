@@ -51,7 +51,7 @@ void SharpScaler::Configure(const WindowLayout& layout) {
 void SharpScaler::Render(FramePixels frame, const Palette& palette, std::uint32_t* out, int pitch) {
   const std::size_t width = columns_.size();
   for (int row = 0; row < ScreenHeight; ++row) {
-    const std::uint8_t* source = frame.data() + row * ScreenWidth;
+    const std::uint8_t* source = frame.data() + RowOffset(row);
     std::uint32_t* widened = widened_.data() + row * width;
     for (std::size_t x = 0; x < width; ++x) {
       const ScaleTap& tap = columns_[x];
