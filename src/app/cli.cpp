@@ -84,7 +84,7 @@ int RunCommandLine(std::span<const char* const> arguments) {
     return 0;
   }
   if (options.version) {
-    std::puts("dotsphere " DOTSPHERE_VERSION);
+    std::printf("dotsphere %s (%s arithmetic)\n", DOTSPHERE_VERSION, ExtendedBackendName());
     return 0;
   }
   return Run(options);

@@ -10,8 +10,8 @@ namespace {
 constexpr int SignificandBits = 40;
 constexpr int FractionBits = SignificandBits - 1;
 constexpr int ExponentBias = 129;
-constexpr int MinExponent = 1 - ExponentBias;    // e = 1: 2^-128
-constexpr int MaxExponent = 255 - ExponentBias;  // e = 255
+constexpr int MinExponent = 1 - ExponentBias;                     // e = 1: 2^-128
+[[maybe_unused]] constexpr int MaxExponent = 255 - ExponentBias;  // e = 255, checked only by assert
 constexpr std::uint64_t FractionMask = (std::uint64_t{1} << FractionBits) - 1;
 
 constexpr int DoubleFractionBits = 52;
