@@ -8,6 +8,7 @@
 
 #include "png_reader.hpp"
 #include "process.hpp"
+#include "scratch_folder.hpp"
 
 namespace dotsphere {
 namespace {
@@ -16,12 +17,8 @@ namespace fs = std::filesystem;
 
 class SameFrames : public testing::TestWithParam<std::uint32_t> {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "dotsphere-backends-XXXXXX").string();
-    scratch = mkdtemp(pattern.data());
-  }
-  void TearDown() override { fs::remove_all(scratch); }
-  fs::path scratch;
+  testing_support::ScratchFolder scratchFolder;
+  const fs::path& scratch = scratchFolder.path();
 };
 
 TEST_P(SameFrames, FromBothBackEnds) {
@@ -32,8 +29,7 @@ TEST_P(SameFrames, FromBothBackEnds) {
     ASSERT_EQ(result.exitStatus, 0) << program << ": " << result.err;
   }
   for (int frame = 0; frame < 400; ++frame) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%03d.png", frame);
+    const std::string name = testing_support::FrameFileName(frame);
     const auto x87 = testing_support::ReadPng((scratch / "x87" / name).string());
     const auto mpfr = testing_support::ReadPng((scratch / "mpfr" / name).string());
     ASSERT_TRUE(x87 && mpfr) << name;

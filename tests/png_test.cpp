@@ -10,6 +10,7 @@
 #include "platform/frame_writer.hpp"
 #include "platform/png_image.hpp"
 #include "png_reader.hpp"
+#include "scratch_folder.hpp"
 
 namespace dotsphere::platform {
 namespace {
@@ -39,21 +40,9 @@ TEST(DefaultPalette, HasBlackTheGreyRampAndBlackTail) {
 
 class TemporaryFolder : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "dotsphere-test-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
-  }
-  void TearDown() override {
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(folder);
-  }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  fs::path folder;
+  std::vector<std::string> Entries() const { return testing_support::EntryNames(folder); }
+  testing_support::ScratchFolder scratchFolder;
+  const fs::path& folder = scratchFolder.path();
 };
 
 using FramePng = TemporaryFolder;

@@ -28,6 +28,14 @@ void PrepareEnvironment(const std::vector<std::string>& environment) {
   for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
 }
 
+[[noreturn]] void Execute(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
 }  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& arguments, const std::function<void(int pid)>& whileRunning,
@@ -46,11 +54,7 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments, const std::f
     close(out[0]);
     close(err[0]);
     PrepareEnvironment(environment);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    Execute(arguments);
   }
   close(out[1]);
   close(err[1]);
@@ -103,11 +107,7 @@ TerminalResult RunInTerminal(const std::vector<std::string>& arguments,
     close(master);
     close(secondary);
     PrepareEnvironment({});
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    Execute(arguments);
   }
   if (whileRunning) whileRunning(pid, master);
 
@@ -150,11 +150,7 @@ OutputStream::OutputStream(const std::vector<std::string>& arguments) {
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    Execute(arguments);
   }
   close(out[1]);
   output_ = fdopen(out[0], "rb");

@@ -12,6 +12,7 @@
 
 #include "png_reader.hpp"
 #include "process.hpp"
+#include "scratch_folder.hpp"
 
 namespace dotsphere {
 namespace {
@@ -28,29 +29,13 @@ ProcessResult RunProgram(std::vector<std::string> arguments, const std::function
   return RunProcess(arguments, whileRunning);
 }
 
+using testing_support::EntryNames;
+
 class ProgramTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "dotsphere-run-XXXXXX").string();
-    scratch = mkdtemp(pattern.data());
-  }
-  void TearDown() override { fs::remove_all(scratch); }
-
-  static std::vector<std::string> Entries(const fs::path& folder) {
-    std::vector<std::string> names;
-    if (!fs::is_directory(folder)) return names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   static std::vector<std::string> FrameNames() {
     std::vector<std::string> names;
-    for (int i = 0; i < 400; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "frame-%03d.png", i);
-      names.push_back(name);
-    }
+    for (int i = 0; i < 400; ++i) names.push_back(testing_support::FrameFileName(i));
     return names;
   }
 
@@ -63,7 +48,8 @@ class ProgramTest : public testing::Test {
     return frames;
   }
 
-  fs::path scratch;
+  testing_support::ScratchFolder scratchFolder;
+  const fs::path& scratch = scratchFolder.path();
 };
 
 TEST_F(ProgramTest, PlainRunIsSilentAndSucceeds) {
@@ -81,7 +67,7 @@ TEST_F(ProgramTest, WritesFourHundredFramesAndTheSameSeedGivesTheSameFrames) {
     EXPECT_EQ(result->exitStatus, 0);
     EXPECT_EQ(result->out + result->err, "");
   }
-  EXPECT_EQ(Entries(scratch / "a"), FrameNames());
+  EXPECT_EQ(EntryNames(scratch / "a"), FrameNames());
   const auto framesA = ReadFrames(scratch / "a");
   for (const auto& frame : framesA) ASSERT_EQ(frame.size(), 64000u);
   EXPECT_EQ(framesA, ReadFrames(scratch / "b"));
@@ -98,7 +84,7 @@ TEST_F(ProgramTest, InterruptDuringAPacedRunFinishesAllFramesThenPrintsCaretC) {
   EXPECT_EQ(result.exitStatus, 255);
   EXPECT_EQ(result.out, "^C\n");
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(Entries(scratch), FrameNames());
+  EXPECT_EQ(EntryNames(scratch), FrameNames());
   EXPECT_GT(result.elapsed.count(), 1.5) << "the interrupt must not shorten the paced run";
 }
 
@@ -138,7 +124,7 @@ TEST_P(ProgramErrors, OneLineOnStderrAndNothingElse) {
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   EXPECT_TRUE(result.err.starts_with("dotsphere: ")) << result.err;
   EXPECT_NE(result.err.find(GetParam().mentions), std::string::npos) << result.err;
-  EXPECT_EQ(Entries(scratch), std::vector<std::string>{"file"}) << "nothing written";
+  EXPECT_EQ(EntryNames(scratch), std::vector<std::string>{"file"}) << "nothing written";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramErrors,
@@ -158,7 +144,7 @@ TEST_F(ProgramTest, WriteFailureDuringTheRunLeavesNoPartialFrame) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   EXPECT_NE(result.err.find("frame-000.png"), std::string::npos) << result.err;
-  EXPECT_EQ(Entries(scratch), std::vector<std::string>{});
+  EXPECT_EQ(EntryNames(scratch), std::vector<std::string>{});
 }
 
 TEST_F(ProgramTest, HelpAndVersion) {

@@ -14,6 +14,7 @@
 
 #include "png_reader.hpp"
 #include "process.hpp"
+#include "scratch_folder.hpp"
 
 namespace dotsphere {
 namespace {
@@ -72,18 +73,9 @@ std::optional<DecodedGif> ReadGif(const fs::path& path) {
 
 class RecordingTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "dotsphere-record-XXXXXX").string();
-    scratch = mkdtemp(pattern.data());
-  }
-  void TearDown() override { fs::remove_all(scratch); }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(scratch)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  fs::path scratch;
+  std::vector<std::string> Entries() const { return testing_support::EntryNames(scratch); }
+  testing_support::ScratchFolder scratchFolder;
+  const fs::path& scratch = scratchFolder.path();
 };
 
 struct RecordCase {
@@ -125,8 +117,7 @@ TEST_P(RecordedFrames, DecodeToTheExactFramesAtTheRunsPace) {
   const int kept = (400 + c.keepEvery - 1) / c.keepEvery;
   ASSERT_EQ(static_cast<int>(gif->frames.size()), kept);
   for (int j = 0; j < kept; ++j) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%03d.png", j * c.keepEvery);
+    const std::string name = testing_support::FrameFileName(j * c.keepEvery);
     const auto png = testing_support::ReadPng((scratch / "frames" / name).string());
     ASSERT_TRUE(png) << name;
     ASSERT_EQ(gif->frames[j], png->pixels) << "kept frame " << j << " differs from " << name;

@@ -13,6 +13,7 @@
 #include "platform/default_palette.hpp"
 #include "png_reader.hpp"
 #include "process.hpp"
+#include "scratch_folder.hpp"
 #include "x11_session.hpp"
 
 namespace dotsphere {
@@ -34,11 +35,6 @@ class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!x11.Available()) GTEST_SKIP() << "no virtual X server (Xvfb) to open windows on";
-    std::string pattern = (fs::temp_directory_path() / "dotsphere-window-XXXXXX").string();
-    scratch = mkdtemp(pattern.data());
-  }
-  void TearDown() override {
-    if (!scratch.empty()) fs::remove_all(scratch);
   }
 
   ProcessResult RunWindowed(std::vector<std::string> arguments, const std::function<void(int)>& whileRunning) {
@@ -47,7 +43,8 @@ class WindowTest : public testing::Test {
   }
 
   X11Session x11;
-  fs::path scratch;
+  testing_support::ScratchFolder scratchFolder;
+  const fs::path& scratch = scratchFolder.path();
 };
 
 // Where the centre of frame-buffer pixel (column, row) lands in the window.
@@ -103,8 +100,7 @@ TEST_P(WindowPictures, ShowTheFramesAtTheirShapeAndPace) {
 
   std::vector<std::vector<std::uint8_t>> frames;
   for (int i = 0; i < 400; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%03d.png", i);
+    const std::string name = testing_support::FrameFileName(i);
     const auto decoded = testing_support::ReadPng((scratch / name).string());
     ASSERT_TRUE(decoded) << name;
     frames.push_back(decoded->pixels);
