@@ -15,15 +15,16 @@ class Extended {
     Init();
     mpfr_set_zero(value_, 1);
   }
-  Extended(int value) {  // NOLINT(google-explicit-constructor): integers widen exactly
+  // Implicit, as in the original expressions: integers and doubles widen exactly.
+  Extended(int value) {
     Init();
     mpfr_set_si(value_, value, MPFR_RNDN);
   }
-  Extended(double value) {  // NOLINT(google-explicit-constructor): exact
+  Extended(double value) {
     Init();
     mpfr_set_d(value_, value, MPFR_RNDN);
   }
-  Extended(long double value) {  // NOLINT(google-explicit-constructor)
+  Extended(long double value) {
     Init();
     mpfr_set_ld(value_, value, MPFR_RNDN);
   }

@@ -23,7 +23,7 @@ class Real6 {
   Bytes ToBytes() const;
 
   // Widening is exact, so a Real6 may take part in any Extended expression.
-  operator Extended() const { return Extended(value_); }  // NOLINT(google-explicit-constructor)
+  operator Extended() const { return Extended(value_); }
 
  private:
   // Every Real6 value is a double exactly: 40 bits fit its 53, its exponent range covers ours.
