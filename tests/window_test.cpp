@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -34,6 +35,8 @@ std::uint32_t Rgb(std::uint8_t index) {
 class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
+    // script/test installs Xvfb: in CI its absence is a broken set-up, not a reason to skip.
+    if (!x11.Available() && std::getenv("CI") != nullptr) FAIL() << "no virtual X server (Xvfb) could be started";
     if (!x11.Available()) GTEST_SKIP() << "no virtual X server (Xvfb) to open windows on";
   }
 
