@@ -66,16 +66,11 @@ TEST(SharpScaleTaps, TheRemainderBlendsOnlyAtTheBoundariesOfSourcePixels) {
 TEST(SharpScaler, RendersPaletteColoursAtTheirScaledPlaces) {
   std::vector<std::uint8_t> frame(ScreenBytes, 0);
   frame[10 * ScreenWidth + 20] = 31;  // white at column 20, row 10
-  SharpScaler::Palette palette{};
-  for (int i = 0; i < 256; ++i) {
-    const Rgb8 colour = DefaultColour(static_cast<std::uint8_t>(i));
-    palette[i] = 0xFF000000u | (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) | colour.blue;
-  }
   SharpScaler scaler;
   const WindowLayout layout = LayoutPicture(640, 400, Aspect::Square);
   scaler.Configure(layout);
   std::vector<std::uint32_t> out(640 * 400, 0x12345678u);
-  scaler.Render(FramePixels(frame.data(), ScreenBytes), palette, out.data(), 640);
+  scaler.Render(FramePixels(frame.data(), ScreenBytes), out.data(), 640);
   for (int y = 0; y < 400; ++y) {
     for (int x = 0; x < 640; ++x) {
       const bool inDot = x / 2 == 20 && y / 2 == 10;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/displays/headless.hpp"
 #include "platform/host.hpp"
 #include "platform/pacer.hpp"
 #include "platform/temporary_files.hpp"
@@ -55,6 +56,11 @@ void Handle(int signalNumber, void (*handler)(int), struct sigaction& previous) 
 
 FramePixels Picture() { return FramePixels(VideoMemory.data(), ScreenBytes); }
 
+Display& ActiveDisplay() {
+  static HeadlessDisplay headless;
+  return host.settings.display != nullptr ? *host.settings.display : headless;
+}
+
 }  // namespace
 
 void NoteCtrlBreak() noexcept { ctrlBreakFlag = 1; }
@@ -73,7 +79,7 @@ void BeginRun(HostSettings settings) {
 }
 
 void EndRun() noexcept {
-  if (host.displayOpen && host.settings.display != nullptr) host.settings.display->Abandon();
+  if (host.displayOpen) ActiveDisplay().Abandon();
   host.displayOpen = false;
   for (platform::FrameObserver* observer : host.settings.observers) observer->Abandon();
   if (!host.running) return;
@@ -91,13 +97,13 @@ using platform::host;
 
 void SetGraphicsMode() {
   VideoMemory.fill(0);
-  if (host.settings.display != nullptr) host.settings.display->Open();
+  platform::ActiveDisplay().Open();
   host.displayOpen = true;
   host.pacer.Start();
 }
 
 void SetTextMode() {
-  if (host.displayOpen && host.settings.display != nullptr) host.settings.display->Close();
+  if (host.displayOpen) platform::ActiveDisplay().Close();
   host.displayOpen = false;
   for (platform::FrameObserver* observer : host.settings.observers) observer->Finish();
 }
@@ -105,7 +111,7 @@ void SetTextMode() {
 void PresentFrame() {
   const platform::FramePixels frame = platform::Picture();
   for (platform::FrameObserver* observer : host.settings.observers) observer->Observe(host.framesPresented, frame);
-  if (host.settings.display != nullptr && host.settings.display->Present(frame) == platform::Display::Viewer::Gone) {
+  if (platform::ActiveDisplay().Present(frame) == platform::Display::Viewer::Gone) {
     platform::NoteCtrlBreak();
     host.pacer.Stop();
   }

@@ -3,11 +3,25 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/default_palette.hpp"
+
 namespace dotsphere::platform {
 
 namespace {
 
 constexpr std::uint32_t FullWeight = 256;
+
+const std::array<std::uint32_t, 256>& ArgbPalette() {
+  static const std::array<std::uint32_t, 256> palette = [] {
+    std::array<std::uint32_t, 256> colours{};
+    for (int i = 0; i < 256; ++i) {
+      const Rgb8 colour = DefaultColour(static_cast<std::uint8_t>(i));
+      colours[i] = 0xFF000000u | (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) | colour.blue;
+    }
+    return colours;
+  }();
+  return palette;
+}
 
 // Blends two 0xAARRGGBB colours, b weighted weightB/256; two channels per multiplication.
 std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weightB) {
@@ -48,7 +62,8 @@ void SharpScaler::Configure(const WindowLayout& layout) {
   widened_.assign(columns_.size() * ScreenHeight, 0);
 }
 
-void SharpScaler::Render(FramePixels frame, const Palette& palette, std::uint32_t* out, int pitch) {
+void SharpScaler::Render(FramePixels frame, std::uint32_t* out, int pitch) {
+  const std::array<std::uint32_t, 256>& palette = ArgbPalette();
   const std::size_t width = columns_.size();
   for (int row = 0; row < ScreenHeight; ++row) {
     const std::uint8_t* source = frame.data() + RowOffset(row);

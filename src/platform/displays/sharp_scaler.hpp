@@ -25,13 +25,11 @@ std::vector<ScaleTap> SharpScaleTaps(int sourceSize, int factor, int outputSize)
 
 class SharpScaler {
  public:
-  using Palette = std::array<std::uint32_t, 256>;  // 0xAARRGGBB
-
   void Configure(const WindowLayout& layout);
 
-  // Writes the picture (layout.picture.width x height pixels) into `out`, whose rows are
-  // `pitch` pixels apart.
-  void Render(FramePixels frame, const Palette& palette, std::uint32_t* out, int pitch);
+  // Writes the picture (layout.picture.width x height pixels, 0xAARRGGBB through the default
+  // palette) into `out`, whose rows are `pitch` pixels apart.
+  void Render(FramePixels frame, std::uint32_t* out, int pitch);
 
  private:
   std::vector<ScaleTap> columns_;

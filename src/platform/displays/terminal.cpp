@@ -59,15 +59,15 @@ class TerminalDisplay final : public Display {
   }
 
   Viewer Present(FramePixels frame) override {
-    std::string output(BeginFrame);
+    output_.assign(BeginFrame);
     if (resized != 0) {
       Relayout();
-      output += "\x1b[0m\x1b[2J";
+      output_ += "\x1b[0m\x1b[2J";
     }
     mapper_.Map(frame, cells_);
-    AppendChanges(output);
-    output += EndFrame;
-    WriteAll(output);
+    AppendChanges(output_);
+    output_ += EndFrame;
+    WriteAll(output_);
     return Viewer::Watching;
   }
 
@@ -139,6 +139,7 @@ class TerminalDisplay final : public Display {
   CellMapper mapper_;
   std::vector<Cell> cells_;
   std::vector<Cell> shown_;
+  std::string output_;  // one frame's writes, kept to reuse its storage
   struct sigaction previousResize_ {};
 };
 

@@ -2,12 +2,10 @@
 
 #include <SDL.h>
 
-#include <array>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "platform/default_palette.hpp"
 #include "platform/displays/sharp_scaler.hpp"
 
 namespace dotsphere::platform {
@@ -81,10 +79,6 @@ class WindowDisplay final : public Display {
   explicit WindowDisplay(const DisplayOptions& options) : options_(options) {
     std::string reason;
     if (!InitVideo(Choice::Explicit, reason)) throw HostError("cannot open a window: " + reason);
-    for (int i = 0; i < 256; ++i) {
-      const Rgb8 colour = DefaultColour(static_cast<std::uint8_t>(i));
-      argb_[i] = 0xFF000000u | (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) | colour.blue;
-    }
   }
 
   ~WindowDisplay() override {
@@ -157,7 +151,7 @@ class WindowDisplay final : public Display {
     void* pixels = nullptr;
     int pitch = 0;
     if (picture_ != nullptr && SDL_LockTexture(picture_, nullptr, &pixels, &pitch) == 0) {
-      scaler_.Render(frame, argb_, static_cast<std::uint32_t*>(pixels), pitch / 4);
+      scaler_.Render(frame, static_cast<std::uint32_t*>(pixels), pitch / 4);
       SDL_UnlockTexture(picture_);
       const SDL_Rect destination{layout.picture.x, layout.picture.y, layout.picture.width, layout.picture.height};
       SDL_RenderCopy(renderer_, picture_, nullptr, &destination);
@@ -186,7 +180,6 @@ class WindowDisplay final : public Display {
   }
 
   DisplayOptions options_;
-  std::array<std::uint32_t, 256> argb_{};
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* picture_ = nullptr;  // the picture at the window's pixel size
