@@ -10,8 +10,8 @@
 #include <string>
 
 #include "geometry/rotation.hpp"
-#include "platform/frame_writer.hpp"
-#include "platform/gif_recorder.hpp"
+#include "host/frame_writer.hpp"
+#include "host/gif_recorder.hpp"
 #include "platform/host.hpp"
 #include "scene/animation.hpp"
 #include "scene/cloud.hpp"
@@ -62,7 +62,7 @@ BENCHMARK(WholeRun)->Unit(benchmark::kMillisecond);
 
 void WholeRunWithFrames(benchmark::State& state) {
   const fs::path folder = ScratchFolder();
-  platform::FrameWriter writer(folder);
+  host::FrameWriter writer(folder);
   for (auto _ : state) RunOnce(&writer);
   fs::remove_all(folder);
 }
@@ -71,7 +71,7 @@ BENCHMARK(WholeRunWithFrames)->Unit(benchmark::kMillisecond);
 void WholeRunWithRecord(benchmark::State& state) {
   const fs::path folder = ScratchFolder();
   for (auto _ : state) {
-    platform::GifRecorder recorder(folder / "run.gif", OriginalRate, AnimationFrames, "benchmark");
+    host::GifRecorder recorder(folder / "run.gif", OriginalRate, AnimationFrames, "benchmark");
     RunOnce(&recorder);
   }
   fs::remove_all(folder);

@@ -15,12 +15,12 @@ namespace {
 // Offsets of the frame buffer that are not 0, in ascending order.
 std::vector<int> LitOffsets() {
   std::vector<int> lit;
-  for (int offset = 0; offset < static_cast<int>(VideoMemory.size()); ++offset)
-    if (VideoMemory[offset] != 0) lit.push_back(offset);
+  for (int offset = 0; offset < static_cast<int>(platform::VideoMemory.size()); ++offset)
+    if (platform::VideoMemory[offset] != 0) lit.push_back(offset);
   return lit;
 }
 
-int OffsetOf(int column, int row) { return row * ScreenWidth + column; }
+int OffsetOf(int column, int row) { return row * platform::ScreenWidth + column; }
 
 CloudPoint DotAt(int column, int row, std::uint8_t size, std::uint8_t colour = 31) {
   return {static_cast<std::int16_t>(column - 160), static_cast<std::int16_t>(row - 100), 0, colour, size, 0};
@@ -28,7 +28,7 @@ CloudPoint DotAt(int column, int row, std::uint8_t size, std::uint8_t colour = 3
 
 class FrameBufferTest : public testing::Test {
  protected:
-  void SetUp() override { VideoMemory.fill(0); }
+  void SetUp() override { platform::VideoMemory.fill(0); }
 };
 
 struct FootprintCase {
@@ -43,7 +43,7 @@ TEST_P(PlotDotFootprints, WritesTheDotsPixels) {
   const FootprintCase& c = GetParam();
   PlotDot(DotAt(c.column, c.row, c.size, 29), true);
   EXPECT_EQ(LitOffsets(), c.offsets);
-  for (int offset : c.offsets) EXPECT_EQ(VideoMemory[offset], 29);
+  for (int offset : c.offsets) EXPECT_EQ(platform::VideoMemory[offset], 29);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,29 +85,29 @@ TEST_F(RedrawFrameTest, WritesFollowTheHiddenFlags) {
   // 0: hidden in both frames; 1: appears; 2: disappears; 3: moves.
   CurrentCloud[1] = DotAt(10, 10, 1, 20);
   PreviousCloud[2] = DotAt(20, 20, 1, 21);
-  VideoMemory[OffsetOf(20, 20)] = 21;
+  platform::VideoMemory[OffsetOf(20, 20)] = 21;
   PreviousCloud[3] = DotAt(30, 30, 2, 22);
-  VideoMemory[OffsetOf(30, 30)] = VideoMemory[OffsetOf(31, 30)] = 22;
+  platform::VideoMemory[OffsetOf(30, 30)] = platform::VideoMemory[OffsetOf(31, 30)] = 22;
   CurrentCloud[3] = DotAt(40, 40, 3, 23);
   RedrawFrame();
   EXPECT_EQ(LitOffsets(), (std::vector<int>{OffsetOf(10, 10), OffsetOf(40, 40), OffsetOf(41, 40), OffsetOf(40, 41),
                                             OffsetOf(41, 41)}));
-  EXPECT_EQ(VideoMemory[OffsetOf(10, 10)], 20);
-  EXPECT_EQ(VideoMemory[OffsetOf(40, 40)], 23);
+  EXPECT_EQ(platform::VideoMemory[OffsetOf(10, 10)], 20);
+  EXPECT_EQ(platform::VideoMemory[OffsetOf(40, 40)], 23);
 }
 
 TEST_F(RedrawFrameTest, LargerIndexDrawsLast) {
   CurrentCloud[4] = DotAt(50, 50, 1, 18);
   CurrentCloud[9] = DotAt(50, 50, 1, 30);
   RedrawFrame();
-  EXPECT_EQ(VideoMemory[OffsetOf(50, 50)], 30);
+  EXPECT_EQ(platform::VideoMemory[OffsetOf(50, 50)], 30);
 }
 
 TEST_F(RedrawFrameTest, LaterEraseBlackensAnEarlierPointsFreshDot) {
   CurrentCloud[4] = DotAt(50, 50, 1, 18);
   PreviousCloud[9] = DotAt(50, 50, 1, 30);
   RedrawFrame();
-  EXPECT_EQ(VideoMemory[OffsetOf(50, 50)], 0);
+  EXPECT_EQ(platform::VideoMemory[OffsetOf(50, 50)], 0);
 }
 
 TEST_F(RedrawFrameTest, UnmovedDotStaysLitUnlessALaterEraseCoversIt) {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <numeric>
 
-#include "platform/gif_recorder.hpp"
+#include "host/gif_recorder.hpp"
 
-namespace dotsphere::platform {
+namespace dotsphere::host {
 namespace {
 
 struct TimingCase {
@@ -45,4 +45,4 @@ TEST(TimeGif, TheOriginalRateAlternatesDelaysOfTwoAndThreeHundredths) {
 }
 
 }  // namespace
-}  // namespace dotsphere::platform
+}  // namespace dotsphere::host

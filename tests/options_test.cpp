@@ -39,9 +39,9 @@ Options Parse(std::vector<const char*> arguments) { return ParseOptions(argument
 TEST(ParseOptions, DefaultsChangeNothing) {
   const Options options = Parse({});
   EXPECT_EQ(options.display, "auto");
-  EXPECT_EQ(options.displayOptions.scale, 3);
-  EXPECT_EQ(options.displayOptions.aspect, platform::Aspect::Original);
-  EXPECT_FALSE(options.displayOptions.fullscreen);
+  EXPECT_EQ(options.monitorOptions.scale, 3);
+  EXPECT_EQ(options.monitorOptions.aspect, host::Aspect::Original);
+  EXPECT_FALSE(options.monitorOptions.fullscreen);
   EXPECT_FALSE(options.rate);
   EXPECT_FALSE(options.seed);
   EXPECT_FALSE(options.framesFolder);
@@ -51,9 +51,9 @@ TEST(ParseOptions, DefaultsChangeNothing) {
 TEST(ParseOptions, TakesValuesSeparateOrAttached) {
   const Options options = Parse({"--seed", "0x10", "--rate=30", "--frames", "out", "--display=none", "--scale", "2",
                                  "--aspect=square", "--fullscreen"});
-  EXPECT_EQ(options.displayOptions.scale, 2);
-  EXPECT_EQ(options.displayOptions.aspect, platform::Aspect::Square);
-  EXPECT_TRUE(options.displayOptions.fullscreen);
+  EXPECT_EQ(options.monitorOptions.scale, 2);
+  EXPECT_EQ(options.monitorOptions.aspect, host::Aspect::Square);
+  EXPECT_TRUE(options.monitorOptions.fullscreen);
   EXPECT_EQ(options.seed, 16u);
   EXPECT_EQ(options.rate, 30.0);
   EXPECT_EQ(options.framesFolder, std::filesystem::path("out"));

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/default_palette.hpp"
-#include "platform/frame_writer.hpp"
-#include "platform/png_image.hpp"
+#include "host/frame_writer.hpp"
+#include "host/palette.hpp"
+#include "host/png_image.hpp"
 #include "png_reader.hpp"
 #include "scratch_folder.hpp"
 
-namespace dotsphere::platform {
+namespace dotsphere::host {
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,9 +48,9 @@ class TemporaryFolder : public testing::Test {
 using FramePng = TemporaryFolder;
 
 TEST_F(FramePng, HoldsThePaletteIndicesThePaletteAndThePixelShape) {
-  std::vector<std::uint8_t> pixels(ScreenBytes);
-  for (int i = 0; i < ScreenBytes; ++i) pixels[i] = static_cast<std::uint8_t>((i * 7 + i / 320) & 0xFF);
-  WriteFramePng(folder / "frame.png", FramePixels(pixels.data(), ScreenBytes));
+  std::vector<std::uint8_t> pixels(platform::ScreenBytes);
+  for (int i = 0; i < platform::ScreenBytes; ++i) pixels[i] = static_cast<std::uint8_t>((i * 7 + i / 320) & 0xFF);
+  WriteFramePng(folder / "frame.png", platform::FramePixels(pixels.data(), platform::ScreenBytes));
   EXPECT_EQ(Entries(), std::vector<std::string>{"frame.png"}) << "no temporary file left behind";
 
   const auto decoded = testing_support::ReadPng(folder / "frame.png");
@@ -76,9 +76,9 @@ using FrameWriterFolder = TemporaryFolder;
 TEST_F(FrameWriterFolder, CreatesMissingFoldersAndNamesFramesByNumber) {
   const fs::path nested = folder / "a" / "b";
   FrameWriter writer(nested);
-  std::vector<std::uint8_t> pixels(ScreenBytes, 0);
-  writer.Observe(0, FramePixels(pixels.data(), ScreenBytes));
-  writer.Observe(399, FramePixels(pixels.data(), ScreenBytes));
+  std::vector<std::uint8_t> pixels(platform::ScreenBytes, 0);
+  writer.Observe(0, platform::FramePixels(pixels.data(), platform::ScreenBytes));
+  writer.Observe(399, platform::FramePixels(pixels.data(), platform::ScreenBytes));
   EXPECT_TRUE(fs::exists(nested / "frame-000.png"));
   EXPECT_TRUE(fs::exists(nested / "frame-399.png"));
   EXPECT_EQ(std::distance(fs::directory_iterator(nested), fs::directory_iterator()), 2);
@@ -86,27 +86,27 @@ TEST_F(FrameWriterFolder, CreatesMissingFoldersAndNamesFramesByNumber) {
 
 TEST_F(FrameWriterFolder, RefusesAFolderItCannotWriteBeforeAnythingRuns) {
   std::ofstream(folder / "plain-file") << "x";
-  EXPECT_THROW(FrameWriter(folder / "plain-file"), HostError);
-  EXPECT_THROW(FrameWriter(folder / "plain-file" / "below"), HostError);
+  EXPECT_THROW(FrameWriter(folder / "plain-file"), platform::HostError);
+  EXPECT_THROW(FrameWriter(folder / "plain-file" / "below"), platform::HostError);
   if (geteuid() != 0) {  // root writes through permission bits
     fs::create_directory(folder / "read-only");
     fs::permissions(folder / "read-only", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(FrameWriter(folder / "read-only"), HostError);
+    EXPECT_THROW(FrameWriter(folder / "read-only"), platform::HostError);
   }
 }
 
 TEST_F(FrameWriterFolder, FailedWriteNamesTheFileAndLeavesNothing) {
   FrameWriter writer(folder);
   fs::create_directory(folder / "frame-007.png");  // a rename onto a folder fails
-  std::vector<std::uint8_t> pixels(ScreenBytes, 0);
+  std::vector<std::uint8_t> pixels(platform::ScreenBytes, 0);
   try {
-    writer.Observe(7, FramePixels(pixels.data(), ScreenBytes));
-    FAIL() << "expected a HostError";
-  } catch (const HostError& error) {
+    writer.Observe(7, platform::FramePixels(pixels.data(), platform::ScreenBytes));
+    FAIL() << "expected a platform::HostError";
+  } catch (const platform::HostError& error) {
     EXPECT_NE(std::string(error.what()).find("frame-007.png"), std::string::npos) << error.what();
   }
   EXPECT_EQ(Entries(), std::vector<std::string>{"frame-007.png"});
 }
 
 }  // namespace
-}  // namespace dotsphere::platform
+}  // namespace dotsphere::host

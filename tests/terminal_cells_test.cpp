@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/displays/terminal_cells.hpp"
+#include "host/terminal_cells.hpp"
 
-namespace dotsphere::platform {
+namespace dotsphere::host {
 namespace {
 
 struct FitCase {
@@ -58,18 +58,18 @@ class FullResolutionCells : public testing::TestWithParam<PatternCase> {};
 
 TEST_P(FullResolutionCells, MapPixelPatternsToBrailleAndTheBrightestColour) {
   const PatternCase& c = GetParam();
-  std::vector<std::uint8_t> frame(ScreenBytes, 0);
+  std::vector<std::uint8_t> frame(platform::ScreenBytes, 0);
   for (const auto& [offset, index] : c.pixels) frame[offset] = index;
   CellMapper mapper;
   mapper.Configure(FitCells(160, 50));
   std::vector<Cell> cells;
-  mapper.Map(FramePixels(frame.data(), ScreenBytes), cells);
+  mapper.Map(platform::FramePixels(frame.data(), platform::ScreenBytes), cells);
   ASSERT_EQ(cells.size(), 160u * 50u);
   for (std::size_t i = 0; i < cells.size(); ++i)
     EXPECT_EQ(cells[i], static_cast<int>(i) == c.cell ? c.expected : Cell{}) << c.what << " cell " << i;
 }
 
-constexpr int At(int column, int row) { return row * ScreenWidth + column; }
+constexpr int At(int column, int row) { return row * platform::ScreenWidth + column; }
 
 INSTANTIATE_TEST_SUITE_P(
     Patterns, FullResolutionCells,
@@ -88,10 +88,10 @@ TEST(ScaledCells, NoLitPixelVanishes) {
     const CellPlacement placement = FitCells(columns, rows);
     mapper.Configure(placement);
     std::vector<Cell> cells;
-    for (int offset = 0; offset < ScreenBytes; offset += 997) {
-      std::vector<std::uint8_t> frame(ScreenBytes, 0);
+    for (int offset = 0; offset < platform::ScreenBytes; offset += 997) {
+      std::vector<std::uint8_t> frame(platform::ScreenBytes, 0);
       frame[offset] = 17;
-      mapper.Map(FramePixels(frame.data(), ScreenBytes), cells);
+      mapper.Map(platform::FramePixels(frame.data(), platform::ScreenBytes), cells);
       int lit = 0;
       for (const Cell& cell : cells) lit += std::popcount(cell.dots);
       EXPECT_EQ(lit, 1) << columns << "x" << rows << " pixel " << offset;
@@ -100,4 +100,4 @@ TEST(ScaledCells, NoLitPixelVanishes) {
 }
 
 }  // namespace
-}  // namespace dotsphere::platform
+}  // namespace dotsphere::host

@@ -47,7 +47,7 @@ void ExpectTerminalGivenBack(const TerminalResult& result) {
   EXPECT_EQ(result.after.c_oflag, result.before.c_oflag);
 }
 
-TEST(TerminalDisplay, DrawsOnTheAlternateScreenAndGivesTheTerminalBack) {
+TEST(TerminalMonitor, DrawsOnTheAlternateScreenAndGivesTheTerminalBack) {
   const TerminalResult result =
       RunInTerminal({Program, "--display", "terminal", "--rate", "400", "--seed", "8"}, {}, 170, 52);
   EXPECT_EQ(result.process.exitStatus, 0);
@@ -57,13 +57,13 @@ TEST(TerminalDisplay, DrawsOnTheAlternateScreenAndGivesTheTerminalBack) {
   EXPECT_TRUE(result.process.out.ends_with(LeaveAlternateScreen));
 }
 
-TEST(TerminalDisplay, IsTheAutomaticChoiceWithoutAWindowSystem) {
+TEST(TerminalMonitor, IsTheAutomaticChoiceWithoutAWindowSystem) {
   const TerminalResult result = RunInTerminal({Program, "--rate", "400", "--seed", "8"});
   EXPECT_EQ(result.process.exitStatus, 0);
   ExpectTerminalGivenBack(result);
 }
 
-TEST(TerminalDisplay, TerminationGivesTheTerminalBackAndEndsWith128PlusTheSignal) {
+TEST(TerminalMonitor, TerminationGivesTheTerminalBackAndEndsWith128PlusTheSignal) {
   for (const int signalNumber : {SIGTERM, SIGHUP}) {
     const TerminalResult result = RunInTerminal({Program, "--display", "terminal", "--rate", "100"}, [&](int pid, int) {
       std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -74,7 +74,7 @@ TEST(TerminalDisplay, TerminationGivesTheTerminalBackAndEndsWith128PlusTheSignal
   }
 }
 
-TEST(TerminalDisplay, CtrlCFinishesTheRunThenPrintsCaretCOnTheShellScreen) {
+TEST(TerminalMonitor, CtrlCFinishesTheRunThenPrintsCaretCOnTheShellScreen) {
   const TerminalResult result = RunInTerminal({Program, "--display", "terminal", "--rate", "200"}, [](int, int master) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const char interrupt = 0x03;
@@ -86,7 +86,7 @@ TEST(TerminalDisplay, CtrlCFinishesTheRunThenPrintsCaretCOnTheShellScreen) {
   EXPECT_TRUE(out.ends_with(std::string(LeaveAlternateScreen) + "^C\r\n")) << "^C is written after text mode is back";
 }
 
-TEST(TerminalDisplay, RedrawsAtTheNewSizeAfterAResize) {
+TEST(TerminalMonitor, RedrawsAtTheNewSizeAfterAResize) {
   const TerminalResult result = RunInTerminal(
       {Program, "--display", "terminal", "--rate", "200", "--seed", "2"},
       [](int pid, int master) {

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "platform/default_palette.hpp"
-#include "platform/displays/sharp_scaler.hpp"
-#include "platform/displays/window_layout.hpp"
+#include "host/palette.hpp"
+#include "host/sharp_scaler.hpp"
+#include "host/window_layout.hpp"
 
-namespace dotsphere::platform {
+namespace dotsphere::host {
 namespace {
 
 struct LayoutCase {
@@ -64,13 +64,13 @@ TEST(SharpScaleTaps, TheRemainderBlendsOnlyAtTheBoundariesOfSourcePixels) {
 }
 
 TEST(SharpScaler, RendersPaletteColoursAtTheirScaledPlaces) {
-  std::vector<std::uint8_t> frame(ScreenBytes, 0);
-  frame[10 * ScreenWidth + 20] = 31;  // white at column 20, row 10
+  std::vector<std::uint8_t> frame(platform::ScreenBytes, 0);
+  frame[10 * platform::ScreenWidth + 20] = 31;  // white at column 20, row 10
   SharpScaler scaler;
   const WindowLayout layout = LayoutPicture(640, 400, Aspect::Square);
   scaler.Configure(layout);
   std::vector<std::uint32_t> out(640 * 400, 0x12345678u);
-  scaler.Render(FramePixels(frame.data(), ScreenBytes), out.data(), 640);
+  scaler.Render(platform::FramePixels(frame.data(), platform::ScreenBytes), out.data(), 640);
   for (int y = 0; y < 400; ++y) {
     for (int x = 0; x < 640; ++x) {
       const bool inDot = x / 2 == 20 && y / 2 == 10;
@@ -80,4 +80,4 @@ TEST(SharpScaler, RendersPaletteColoursAtTheirScaledPlaces) {
 }
 
 }  // namespace
-}  // namespace dotsphere::platform
+}  // namespace dotsphere::host

@@ -11,7 +11,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform/default_palette.hpp"
+#include "host/palette.hpp"
 #include "png_reader.hpp"
 #include "process.hpp"
 #include "scratch_folder.hpp"
@@ -28,7 +28,7 @@ using testing_support::X11Session;
 const std::string Program = DOTSPHERE_BINARY;
 
 std::uint32_t Rgb(std::uint8_t index) {
-  const platform::Rgb8 colour = platform::DefaultColour(index);
+  const host::Rgb8 colour = host::DefaultColour(index);
   return (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) | colour.blue;
 }
 

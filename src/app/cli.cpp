@@ -6,10 +6,10 @@
 #include <optional>
 
 #include "app/options.hpp"
+#include "host/frame_writer.hpp"
+#include "host/gif_recorder.hpp"
+#include "host/monitors.hpp"
 #include "numeric/extended.hpp"
-#include "platform/displays/displays.hpp"
-#include "platform/frame_writer.hpp"
-#include "platform/gif_recorder.hpp"
 #include "platform/host.hpp"
 #include "scene/animation.hpp"
 #include "scene/cloud.hpp"
@@ -29,24 +29,24 @@ constexpr int ExitNoCoprocessor = 255;
 void Complain(const char* message) { std::fprintf(stderr, "dotsphere: %s\n", message); }
 
 int Run(const Options& options) {
-  const platform::DisplayChoice& choice = platform::ResolveDisplay(options.display);
+  const host::MonitorChoice& choice = host::ResolveMonitor(options.display);
   // A full disk or a file-size limit should be an error message, not a killed process.
   std::signal(SIGXFSZ, SIG_IGN);
   // The host only borrows these: they must outlive EndRun on every path.
-  std::unique_ptr<platform::Display> display;
-  std::optional<platform::FrameWriter> frameWriter;
-  std::optional<platform::GifRecorder> recorder;
+  std::unique_ptr<platform::Monitor> monitor;
+  std::optional<host::FrameWriter> frameWriter;
+  std::optional<host::GifRecorder> recorder;
   try {
-    display = choice.make(options.displayOptions);
+    monitor = choice.make(options.monitorOptions);
     if (options.framesFolder) frameWriter.emplace(*options.framesFolder);
 
     platform::HostSettings settings;
-    settings.display = display.get();
+    settings.monitor = monitor.get();
     settings.rate = options.rate.value_or(choice.watched ? OriginalRefreshRate : 0.0);
     settings.seed = options.seed;
     if (options.recordFile) {
       // A recording names its seed, so that it can be made again: take it from the clock now.
-      if (!settings.seed) settings.seed = SeedFromTime(GetTimeOfDay());
+      if (!settings.seed) settings.seed = SeedFromTime(platform::GetTimeOfDay());
       const double nominalRate = settings.rate > 0.0 ? settings.rate : OriginalRefreshRate;
       recorder.emplace(*options.recordFile, nominalRate, AnimationFrames,
                        "dotsphere " DOTSPHERE_VERSION " --seed " + std::to_string(*settings.seed));

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/displays/displays.hpp"
+#include "host/monitors.hpp"
 
 namespace dotsphere::app {
 
@@ -13,8 +13,8 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string DisplayNames() {
-  std::string names(platform::AutoDisplay);
-  for (const platform::DisplayChoice& choice : platform::DisplayChoices()) {
+  std::string names(host::AutoMonitor);
+  for (const host::MonitorChoice& choice : host::MonitorChoices()) {
     if (!names.empty()) names += ", ";
     names += choice.name;
   }
@@ -110,7 +110,7 @@ Options ParseOptions(std::span<const char* const> arguments) {
       options.recordFile = std::filesystem::path(text);
     } else if (argument == "--display") {
       const std::string_view text = value();
-      if (!platform::IsDisplayName(text))
+      if (!host::IsMonitorName(text))
         throw UsageError("unknown display '" + std::string(text) + "': choose " + DisplayNames());
       options.display = text;
     } else if (argument == "--scale") {
@@ -119,18 +119,18 @@ Options ParseOptions(std::span<const char* const> arguments) {
       if (!scale)
         throw UsageError("invalid --scale '" + std::string(text) + "': expected a whole number from 1 to " +
                          std::to_string(MaxScale));
-      options.displayOptions.scale = *scale;
+      options.monitorOptions.scale = *scale;
     } else if (argument == "--aspect") {
       const std::string_view text = value();
       if (text == "4:3")
-        options.displayOptions.aspect = platform::Aspect::Original;
+        options.monitorOptions.aspect = host::Aspect::Original;
       else if (text == "square")
-        options.displayOptions.aspect = platform::Aspect::Square;
+        options.monitorOptions.aspect = host::Aspect::Square;
       else
         throw UsageError("unknown aspect '" + std::string(text) + "': choose 4:3 or square");
     } else if (argument == "--fullscreen") {
       noValue();
-      options.displayOptions.fullscreen = true;
+      options.monitorOptions.fullscreen = true;
     } else if (argument.starts_with("-")) {
       throw UsageError("unknown option '" + std::string(arguments[i]) + "'");
     } else {
@@ -142,7 +142,7 @@ Options ParseOptions(std::span<const char* const> arguments) {
 
 std::string UsageText() {
   std::string displays;
-  for (const platform::DisplayChoice& choice : platform::DisplayChoices())
+  for (const host::MonitorChoice& choice : host::MonitorChoices())
     displays += "                      " + std::string(choice.name) + ": " + std::string(choice.description) + "\n";
   return "Usage: dotsphere [OPTION]...\n"
          "201 dots on a turning sphere, drawn into a 320x200, 256-colour frame buffer for\n"

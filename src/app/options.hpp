@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/displays/display_options.hpp"
+#include "host/monitor_options.hpp"
 
 namespace dotsphere::app {
 
@@ -21,7 +21,7 @@ struct Options {
   bool help = false;
   bool version = false;
   std::string display = "auto";
-  platform::DisplayOptions displayOptions;
+  host::MonitorOptions monitorOptions;
   std::optional<double> rate;
   std::optional<std::uint32_t> seed;
   std::optional<std::filesystem::path> framesFolder;

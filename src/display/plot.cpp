@@ -13,8 +13,8 @@ void PlotPixel(const CloudPoint& p, bool right, bool below) {
   std::int16_t row = CheckedAdd(p.y, 100, "PlotDot");
   if (below) row = CheckedAdd(row, 1, "PlotDot");
   // The offset is unsigned 16-bit and never tested; it always lies inside the 64 KiB window.
-  const auto offset = static_cast<std::uint16_t>(row * ScreenWidth + column);
-  VideoMemory[offset] = p.colour;
+  const auto offset = static_cast<std::uint16_t>(row * platform::ScreenWidth + column);
+  platform::VideoMemory[offset] = p.colour;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "numeric/integer.hpp"
 
-#include "platform/platform.hpp"
+#include "platform/runtime_error.hpp"
 
 namespace dotsphere {
 
@@ -9,7 +9,7 @@ namespace {
 constexpr int IntegerOverflowCode = 215;
 
 std::int16_t CheckedResult(int exact, const char* where) {
-  if (exact < INT16_MIN || exact > INT16_MAX) RuntimeError(IntegerOverflowCode, where);
+  if (exact < INT16_MIN || exact > INT16_MAX) platform::RuntimeError(IntegerOverflowCode, where);
   return static_cast<std::int16_t>(exact);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// How the host provides the machine: one Display shows the frames, any number of observers
+// How the host provides the machine: one Monitor shows the frames, any number of observers
 // see every frame beside it, and the host paces the frames.
 
 #include <cstdint>
@@ -14,10 +14,10 @@ namespace dotsphere::platform {
 
 using FramePixels = std::span<const std::uint8_t, ScreenBytes>;
 
-// One implementation per way of showing the picture.
-class Display {
+// One implementation per way of showing the picture (a window, a terminal).
+class Monitor {
  public:
-  virtual ~Display() = default;
+  virtual ~Monitor() = default;
   // The graphics mode is set: the picture appears, black.
   virtual void Open() = 0;
   enum class Viewer { Watching, Gone };
@@ -48,7 +48,7 @@ class HostError : public std::runtime_error {
 };
 
 struct HostSettings {
-  Display* display = nullptr;  // null: headless, the frame buffer is memory nobody looks at
+  Monitor* monitor = nullptr;  // null: nobody looks, the frame buffer is plain memory
   std::vector<FrameObserver*> observers;
   double rate = 0.0;  // frames a second; 0 runs unpaced
   std::optional<std::uint32_t> seed;

@@ -8,17 +8,15 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/displays/headless.hpp"
 #include "platform/host.hpp"
 #include "platform/pacer.hpp"
+#include "platform/runtime_error.hpp"
 #include "platform/temporary_files.hpp"
 #include "platform/terminal_modes.hpp"
 
-namespace dotsphere {
+namespace dotsphere::platform {
 
 std::array<std::uint8_t, 65536> VideoMemory{};
-
-namespace platform {
 
 namespace {
 
@@ -28,7 +26,7 @@ struct HostState {
   HostSettings settings;
   Pacer pacer;
   int framesPresented = 0;
-  bool displayOpen = false;
+  bool monitorOpen = false;
   bool running = false;
   struct sigaction previousInterrupt {};
   struct sigaction previousTerminate {};
@@ -56,10 +54,7 @@ void Handle(int signalNumber, void (*handler)(int), struct sigaction& previous) 
 
 FramePixels Picture() { return FramePixels(VideoMemory.data(), ScreenBytes); }
 
-Display& ActiveDisplay() {
-  static HeadlessDisplay headless;
-  return host.settings.display != nullptr ? *host.settings.display : headless;
-}
+Monitor* ActiveMonitor() { return host.settings.monitor; }
 
 }  // namespace
 
@@ -79,9 +74,9 @@ void BeginRun(HostSettings settings) {
 }
 
 void EndRun() noexcept {
-  if (host.displayOpen) ActiveDisplay().Abandon();
-  host.displayOpen = false;
-  for (platform::FrameObserver* observer : host.settings.observers) observer->Abandon();
+  if (host.monitorOpen && ActiveMonitor() != nullptr) ActiveMonitor()->Abandon();
+  host.monitorOpen = false;
+  for (FrameObserver* observer : host.settings.observers) observer->Abandon();
   if (!host.running) return;
   terminal::GiveBack();
   sigaction(SIGINT, &host.previousInterrupt, nullptr);
@@ -91,28 +86,24 @@ void EndRun() noexcept {
   host.settings = HostSettings{};
 }
 
-}  // namespace platform
-
-using platform::host;
-
 void SetGraphicsMode() {
   VideoMemory.fill(0);
-  platform::ActiveDisplay().Open();
-  host.displayOpen = true;
+  if (ActiveMonitor() != nullptr) ActiveMonitor()->Open();
+  host.monitorOpen = true;
   host.pacer.Start();
 }
 
 void SetTextMode() {
-  if (host.displayOpen) platform::ActiveDisplay().Close();
-  host.displayOpen = false;
-  for (platform::FrameObserver* observer : host.settings.observers) observer->Finish();
+  if (host.monitorOpen && ActiveMonitor() != nullptr) ActiveMonitor()->Close();
+  host.monitorOpen = false;
+  for (FrameObserver* observer : host.settings.observers) observer->Finish();
 }
 
 void PresentFrame() {
-  const platform::FramePixels frame = platform::Picture();
-  for (platform::FrameObserver* observer : host.settings.observers) observer->Observe(host.framesPresented, frame);
-  if (platform::ActiveDisplay().Present(frame) == platform::Display::Viewer::Gone) {
-    platform::NoteCtrlBreak();
+  const FramePixels frame = Picture();
+  for (FrameObserver* observer : host.settings.observers) observer->Observe(host.framesPresented, frame);
+  if (ActiveMonitor() != nullptr && ActiveMonitor()->Present(frame) == Monitor::Viewer::Gone) {
+    NoteCtrlBreak();
     host.pacer.Stop();
   }
   host.pacer.WaitForEndOfFrame(host.framesPresented);
@@ -130,9 +121,9 @@ TimeOfDay GetTimeOfDay() {
 
 std::optional<std::uint32_t> FixedRandomSeed() { return host.settings.seed; }
 
-bool CtrlBreakPressed() { return platform::ctrlBreakFlag != 0; }
+bool CtrlBreakPressed() { return ctrlBreakFlag != 0; }
 
-void EmptyKeyboardBuffer() { platform::terminal::DiscardPendingInput(); }
+void EmptyKeyboardBuffer() { terminal::DiscardPendingInput(); }
 
 void WriteTextLine(const char* text) {
   std::fputs(text, stdout);
@@ -143,8 +134,8 @@ void WriteTextLine(const char* text) {
 void RuntimeError(int code, const char* where) {
   std::printf("Runtime error %03d at %s.\n", code, where);
   std::fflush(stdout);
-  platform::EndRun();
+  EndRun();
   std::exit(code);
 }
 
-}  // namespace dotsphere
+}  // namespace dotsphere::platform

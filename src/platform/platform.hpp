@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace dotsphere {
+namespace dotsphere::platform {
 
 inline constexpr int ScreenWidth = 320;
 inline constexpr int ScreenHeight = 200;
@@ -42,8 +42,4 @@ bool CtrlBreakPressed();
 void EmptyKeyboardBuffer();
 void WriteTextLine(const char* text);
 
-// Writes "Runtime error NNN at WHERE." to standard output and ends the process with `code`,
-// leaving the graphics mode as it is.
-[[noreturn]] void RuntimeError(int code, const char* where);
-
-}  // namespace dotsphere
+}  // namespace dotsphere::platform

@@ -35,7 +35,7 @@ void UpdateScene() {
 }  // namespace
 
 int RunAnimation() {
-  SetGraphicsMode();
+  platform::SetGraphicsMode();
   BuildCloud();
   AngleXY = Real6{90};
   AngleZY = Real6{0};
@@ -45,14 +45,14 @@ int RunAnimation() {
     TransformCloud();
     UpdateScene();
     RedrawFrame();
-    PresentFrame();
+    platform::PresentFrame();
     CopyCloud(CurrentCloud, PreviousCloud);
     ++FrameCount;
   } while (FrameCount != AnimationFrames);
-  SetTextMode();
-  if (CtrlBreakPressed()) {
-    EmptyKeyboardBuffer();
-    WriteTextLine("^C");
+  platform::SetTextMode();
+  if (platform::CtrlBreakPressed()) {
+    platform::EmptyKeyboardBuffer();
+    platform::WriteTextLine("^C");
     return 255;
   }
   return 0;

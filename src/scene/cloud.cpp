@@ -8,14 +8,14 @@ namespace dotsphere {
 
 std::uint32_t RandomSeed = 0;
 
-std::uint32_t SeedFromTime(const TimeOfDay& time) {
+std::uint32_t SeedFromTime(const platform::TimeOfDay& time) {
   return (std::uint32_t{time.seconds} * 256 + time.hundredths) * 65536 +
          (std::uint32_t{time.hours} * 256 + time.minutes);
 }
 
 void SeedRandom() {
-  const auto fixed = FixedRandomSeed();
-  RandomSeed = fixed ? *fixed : SeedFromTime(GetTimeOfDay());
+  const auto fixed = platform::FixedRandomSeed();
+  RandomSeed = fixed ? *fixed : SeedFromTime(platform::GetTimeOfDay());
 }
 
 std::uint16_t RandomBelow(std::uint16_t n) {

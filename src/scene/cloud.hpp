@@ -11,7 +11,7 @@ namespace dotsphere {
 extern std::uint32_t RandomSeed;
 
 // The seed a time of day gives: (seconds * 256 + hundredths) * 65536 + hours * 256 + minutes.
-std::uint32_t SeedFromTime(const TimeOfDay& time);
+std::uint32_t SeedFromTime(const platform::TimeOfDay& time);
 
 void SeedRandom();
 std::uint16_t RandomBelow(std::uint16_t n);

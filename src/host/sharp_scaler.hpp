@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/displays/window_layout.hpp"
+#include "host/window_layout.hpp"
 #include "platform/host.hpp"
 
-namespace dotsphere::platform {
+namespace dotsphere::host {
 
 // One output coordinate: blends source a and b, b weighted weightB/256.
 struct ScaleTap {
@@ -29,7 +29,7 @@ class SharpScaler {
 
   // Writes the picture (layout.picture.width x height pixels, 0xAARRGGBB through the default
   // palette) into `out`, whose rows are `pitch` pixels apart.
-  void Render(FramePixels frame, std::uint32_t* out, int pitch);
+  void Render(platform::FramePixels frame, std::uint32_t* out, int pitch);
 
  private:
   std::vector<ScaleTap> columns_;
@@ -37,4 +37,4 @@ class SharpScaler {
   std::vector<std::uint32_t> widened_;  // each source row, scaled across
 };
 
-}  // namespace dotsphere::platform
+}  // namespace dotsphere::host

@@ -1,4 +1,4 @@
-#include "platform/frame_writer.hpp"
+#include "host/frame_writer.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,20 +9,21 @@
 #include <string>
 #include <system_error>
 
-#include "platform/png_image.hpp"
+#include "host/png_image.hpp"
 
-namespace dotsphere::platform {
+namespace dotsphere::host {
 
 FrameWriter::FrameWriter(std::filesystem::path folder) : folder_(std::move(folder)) {
   std::error_code error;
   std::filesystem::create_directories(folder_, error);
-  if (error) throw HostError("cannot create " + folder_.string() + ": " + error.message());
+  if (error) throw platform::HostError("cannot create " + folder_.string() + ": " + error.message());
   if (!std::filesystem::is_directory(folder_, error))
-    throw HostError("cannot write frames to " + folder_.string() + ": not a directory");
+    throw platform::HostError("cannot write frames to " + folder_.string() + ": not a directory");
   // Permission bits do not tell the whole story (read-only mounts, root): try a real file.
   std::string probe = (folder_ / ".dotsphere-probe-XXXXXX").string();
   const int descriptor = mkstemp(probe.data());
-  if (descriptor < 0) throw HostError("cannot write frames to " + folder_.string() + ": " + std::strerror(errno));
+  if (descriptor < 0)
+    throw platform::HostError("cannot write frames to " + folder_.string() + ": " + std::strerror(errno));
   close(descriptor);
   unlink(probe.c_str());
 }
@@ -33,6 +34,8 @@ std::filesystem::path FrameWriter::FrameName(int frameIndex) {
   return name;
 }
 
-void FrameWriter::Observe(int frameIndex, FramePixels frame) { WriteFramePng(folder_ / FrameName(frameIndex), frame); }
+void FrameWriter::Observe(int frameIndex, platform::FramePixels frame) {
+  WriteFramePng(folder_ / FrameName(frameIndex), frame);
+}
 
-}  // namespace dotsphere::platform
+}  // namespace dotsphere::host

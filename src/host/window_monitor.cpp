@@ -1,4 +1,4 @@
-#include "platform/displays/window.hpp"
+#include "host/window_monitor.hpp"
 
 #include <SDL.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/displays/sharp_scaler.hpp"
+#include "host/sharp_scaler.hpp"
 
-namespace dotsphere::platform {
+namespace dotsphere::host {
 
 namespace {
 
@@ -74,14 +74,14 @@ SDL_Renderer* CreateRenderer(SDL_Window* window) {
   return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
-class WindowDisplay final : public Display {
+class WindowMonitor final : public platform::Monitor {
  public:
-  explicit WindowDisplay(const DisplayOptions& options) : options_(options) {
+  explicit WindowMonitor(const MonitorOptions& options) : options_(options) {
     std::string reason;
-    if (!InitVideo(Choice::Explicit, reason)) throw HostError("cannot open a window: " + reason);
+    if (!InitVideo(Choice::Explicit, reason)) throw platform::HostError("cannot open a window: " + reason);
   }
 
-  ~WindowDisplay() override {
+  ~WindowMonitor() override {
     Destroy();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
@@ -96,7 +96,7 @@ class WindowDisplay final : public Display {
     if (renderer_ == nullptr) {
       const std::string reason = SDL_GetError();
       Destroy();
-      throw HostError("cannot open a window: " + reason);
+      throw platform::HostError("cannot open a window: " + reason);
     }
     // Black from the first moment, before the first frame is ready.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -104,7 +104,7 @@ class WindowDisplay final : public Display {
     SDL_RenderPresent(renderer_);
   }
 
-  Viewer Present(FramePixels frame) override {
+  Viewer Present(platform::FramePixels frame) override {
     if (window_ == nullptr) return Viewer::Gone;
     if (!HandleEvents()) {
       Destroy();
@@ -139,7 +139,7 @@ class WindowDisplay final : public Display {
     SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
 
-  void Draw(FramePixels frame) {
+  void Draw(platform::FramePixels frame) {
     int outputWidth = 0;
     int outputHeight = 0;
     SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
@@ -179,7 +179,7 @@ class WindowDisplay final : public Display {
     window_ = nullptr;
   }
 
-  DisplayOptions options_;
+  MonitorOptions options_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* picture_ = nullptr;  // the picture at the window's pixel size
@@ -196,8 +196,8 @@ bool WindowSystemAvailable() {
   return true;
 }
 
-std::unique_ptr<Display> MakeWindowDisplay(const DisplayOptions& options) {
-  return std::make_unique<WindowDisplay>(options);
+std::unique_ptr<platform::Monitor> MakeWindowMonitor(const MonitorOptions& options) {
+  return std::make_unique<WindowMonitor>(options);
 }
 
-}  // namespace dotsphere::platform
+}  // namespace dotsphere::host

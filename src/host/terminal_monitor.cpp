@@ -1,4 +1,4 @@
-#include "platform/displays/terminal.hpp"
+#include "host/terminal_monitor.hpp"
 
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/displays/terminal_cells.hpp"
+#include "host/terminal_cells.hpp"
 #include "platform/terminal_modes.hpp"
 
-namespace dotsphere::platform {
+namespace dotsphere::host {
 
 namespace {
 
@@ -44,7 +44,7 @@ void WriteAll(std::string_view text) {
   }
 }
 
-class TerminalDisplay final : public Display {
+class TerminalMonitor final : public platform::Monitor {
  public:
   void Open() override {
     struct sigaction action {};
@@ -52,13 +52,13 @@ class TerminalDisplay final : public Display {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &action, &previousResize_);
-    terminal::SuppressEcho();
-    terminal::SetRestoreSequence(LeavePicture);
+    platform::terminal::SuppressEcho();
+    platform::terminal::SetRestoreSequence(LeavePicture);
     WriteAll(EnterPicture);
     Relayout();
   }
 
-  Viewer Present(FramePixels frame) override {
+  Viewer Present(platform::FramePixels frame) override {
     output_.assign(BeginFrame);
     if (resized != 0) {
       Relayout();
@@ -72,12 +72,12 @@ class TerminalDisplay final : public Display {
   }
 
   void Close() override {
-    terminal::SetRestoreSequence({});
+    platform::terminal::SetRestoreSequence({});
     WriteAll(LeavePicture);
     sigaction(SIGWINCH, &previousResize_, nullptr);
   }
 
-  void Abandon() noexcept override { terminal::GiveBack(); }
+  void Abandon() noexcept override { platform::terminal::GiveBack(); }
 
  private:
   void Relayout() {
@@ -150,6 +150,8 @@ bool TerminalAvailable() {
   return isatty(STDOUT_FILENO) && (term == nullptr || std::string_view(term) != "dumb");
 }
 
-std::unique_ptr<Display> MakeTerminalDisplay(const DisplayOptions&) { return std::make_unique<TerminalDisplay>(); }
+std::unique_ptr<platform::Monitor> MakeTerminalMonitor(const MonitorOptions&) {
+  return std::make_unique<TerminalMonitor>();
+}
 
-}  // namespace dotsphere::platform
+}  // namespace dotsphere::host

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "platform/displays/window_layout.hpp"
+#include "host/window_layout.hpp"
 
-namespace dotsphere::platform {
+namespace dotsphere::host {
 
 // What the command line says about the picture; each display takes what applies to it.
-struct DisplayOptions {
+struct MonitorOptions {
   int scale = 3;  // the window starts scale times 320 pixels wide
   Aspect aspect = Aspect::Original;
   bool fullscreen = false;
 };
 
-}  // namespace dotsphere::platform
+}  // namespace dotsphere::host

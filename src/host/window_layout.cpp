@@ -1,10 +1,10 @@
-#include "platform/displays/window_layout.hpp"
+#include "host/window_layout.hpp"
 
 #include <algorithm>
 
 #include "platform/platform.hpp"
 
-namespace dotsphere::platform {
+namespace dotsphere::host {
 
 namespace {
 
@@ -14,7 +14,7 @@ struct Shape {
 };
 
 constexpr Shape PictureShape(Aspect aspect) {
-  return aspect == Aspect::Original ? Shape{4, 3} : Shape{ScreenWidth, ScreenHeight};
+  return aspect == Aspect::Original ? Shape{4, 3} : Shape{platform::ScreenWidth, platform::ScreenHeight};
 }
 
 int RoundedQuotient(int numerator, int denominator) { return (numerator + denominator / 2) / denominator; }
@@ -35,15 +35,15 @@ WindowLayout LayoutPicture(int outputWidth, int outputHeight, Aspect aspect) {
   }
   picture.x = (outputWidth - picture.width) / 2;
   picture.y = (outputHeight - picture.height) / 2;
-  layout.factorX = std::max(1, picture.width / ScreenWidth);
-  layout.factorY = std::max(1, picture.height / ScreenHeight);
+  layout.factorX = std::max(1, picture.width / platform::ScreenWidth);
+  layout.factorY = std::max(1, picture.height / platform::ScreenHeight);
   return layout;
 }
 
 PixelRect InitialWindowSize(int scale, Aspect aspect) {
   const Shape shape = PictureShape(aspect);
-  const int width = scale * ScreenWidth;
+  const int width = scale * platform::ScreenWidth;
   return {0, 0, width, RoundedQuotient(width * shape.height, shape.width)};
 }
 
-}  // namespace dotsphere::platform
+}  // namespace dotsphere::host

@@ -1,4 +1,4 @@
-#include "platform/png_image.hpp"
+#include "host/png_image.hpp"
 
 #include <png.h>
 #include <unistd.h>
@@ -11,10 +11,10 @@
 #include <string>
 #include <system_error>
 
-#include "platform/default_palette.hpp"
+#include "host/palette.hpp"
 #include "platform/temporary_files.hpp"
 
-namespace dotsphere::platform {
+namespace dotsphere::host {
 
 namespace {
 
@@ -35,7 +35,7 @@ void OnPngError(png_structp png, png_const_charp message) {
 void OnPngWarning(png_structp, png_const_charp) {}
 
 // Kept free of C++ objects with destructors, since libpng leaves it by longjmp.
-bool EncodePng(std::FILE* file, FramePixels frame, PngFailure& failure) {
+bool EncodePng(std::FILE* file, platform::FramePixels frame, PngFailure& failure) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
   if (png == nullptr) {
     failure.message = "out of memory";
@@ -48,7 +48,7 @@ bool EncodePng(std::FILE* file, FramePixels frame, PngFailure& failure) {
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, ScreenWidth, ScreenHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, platform::ScreenWidth, platform::ScreenHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::array<png_color, 256> palette{};
   for (int i = 0; i < 256; ++i) {
@@ -57,8 +57,9 @@ bool EncodePng(std::FILE* file, FramePixels frame, PngFailure& failure) {
   }
   png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   png_set_pHYs(png, info, PixelsPerUnitAcross, PixelsPerUnitDown, PNG_RESOLUTION_UNKNOWN);
-  std::array<png_bytep, ScreenHeight> rows{};
-  for (int row = 0; row < ScreenHeight; ++row) rows[row] = const_cast<png_bytep>(frame.data() + RowOffset(row));
+  std::array<png_bytep, platform::ScreenHeight> rows{};
+  for (int row = 0; row < platform::ScreenHeight; ++row)
+    rows[row] = const_cast<png_bytep>(frame.data() + platform::RowOffset(row));
   png_set_rows(png, info, rows.data());
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -66,18 +67,18 @@ bool EncodePng(std::FILE* file, FramePixels frame, PngFailure& failure) {
 }
 
 [[noreturn]] void Fail(const std::filesystem::path& path, const std::string& reason) {
-  throw HostError("cannot write " + path.string() + ": " + reason);
+  throw platform::HostError("cannot write " + path.string() + ": " + reason);
 }
 
 }  // namespace
 
-void WriteFramePng(const std::filesystem::path& path, FramePixels frame) {
+void WriteFramePng(const std::filesystem::path& path, platform::FramePixels frame) {
   std::filesystem::path temporary = path;
   temporary.replace_filename("." + path.filename().string() + "." + std::to_string(getpid()) + ".tmp");
 
   std::FILE* file = std::fopen(temporary.c_str(), "wbx");
   if (file == nullptr) Fail(path, std::strerror(errno));
-  const int slot = RememberTemporary(temporary.c_str());
+  const int slot = platform::RememberTemporary(temporary.c_str());
   errno = 0;
   PngFailure failure;
   bool written = EncodePng(file, frame, failure);
@@ -93,9 +94,9 @@ void WriteFramePng(const std::filesystem::path& path, FramePixels frame) {
   std::error_code error;
   if (written) std::filesystem::rename(temporary, path, error);
   if (!written || error) std::remove(temporary.c_str());
-  ForgetTemporary(slot);
+  platform::ForgetTemporary(slot);
   if (!written) Fail(path, reason);
   if (error) Fail(path, error.message());
 }
 
-}  // namespace dotsphere::platform
+}  // namespace dotsphere::host

@@ -1,11 +1,11 @@
-#include "platform/displays/sharp_scaler.hpp"
+#include "host/sharp_scaler.hpp"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/default_palette.hpp"
+#include "host/palette.hpp"
 
-namespace dotsphere::platform {
+namespace dotsphere::host {
 
 namespace {
 
@@ -57,16 +57,16 @@ std::vector<ScaleTap> SharpScaleTaps(int sourceSize, int factor, int outputSize)
 }
 
 void SharpScaler::Configure(const WindowLayout& layout) {
-  columns_ = SharpScaleTaps(ScreenWidth, layout.factorX, layout.picture.width);
-  rows_ = SharpScaleTaps(ScreenHeight, layout.factorY, layout.picture.height);
-  widened_.assign(columns_.size() * ScreenHeight, 0);
+  columns_ = SharpScaleTaps(platform::ScreenWidth, layout.factorX, layout.picture.width);
+  rows_ = SharpScaleTaps(platform::ScreenHeight, layout.factorY, layout.picture.height);
+  widened_.assign(columns_.size() * platform::ScreenHeight, 0);
 }
 
-void SharpScaler::Render(FramePixels frame, std::uint32_t* out, int pitch) {
+void SharpScaler::Render(platform::FramePixels frame, std::uint32_t* out, int pitch) {
   const std::array<std::uint32_t, 256>& palette = ArgbPalette();
   const std::size_t width = columns_.size();
-  for (int row = 0; row < ScreenHeight; ++row) {
-    const std::uint8_t* source = frame.data() + RowOffset(row);
+  for (int row = 0; row < platform::ScreenHeight; ++row) {
+    const std::uint8_t* source = frame.data() + platform::RowOffset(row);
     std::uint32_t* widened = widened_.data() + row * width;
     for (std::size_t x = 0; x < width; ++x) {
       const ScaleTap& tap = columns_[x];
@@ -86,4 +86,4 @@ void SharpScaler::Render(FramePixels frame, std::uint32_t* out, int pitch) {
   }
 }
 
-}  // namespace dotsphere::platform
+}  // namespace dotsphere::host

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/default_palette.hpp"
+#include "host/palette.hpp"
 #include "platform/host.hpp"
 
-namespace dotsphere::platform {
+namespace dotsphere::host {
 
 inline constexpr int CellDotsAcross = 2;
 inline constexpr int CellDotsDown = 4;
-inline constexpr int FullColumns = ScreenWidth / CellDotsAcross;  // 160
-inline constexpr int FullRows = ScreenHeight / CellDotsDown;      // 50
+inline constexpr int FullColumns = platform::ScreenWidth / CellDotsAcross;  // 160
+inline constexpr int FullRows = platform::ScreenHeight / CellDotsDown;      // 50
 
 // Where the picture stands in the terminal, in character cells.
 struct CellPlacement {
@@ -49,7 +49,7 @@ class CellMapper {
   void Configure(const CellPlacement& placement);
   // One cell per column and row of the placement, row by row. A lit pixel always lights the
   // dot it falls in, so no dot vanishes by scaling.
-  void Map(FramePixels frame, std::vector<Cell>& cells) const;
+  void Map(platform::FramePixels frame, std::vector<Cell>& cells) const;
 
  private:
   struct Span {
@@ -61,4 +61,4 @@ class CellMapper {
   std::vector<Span> dotRows_;     // source rows of each dot row
 };
 
-}  // namespace dotsphere::platform
+}  // namespace dotsphere::host

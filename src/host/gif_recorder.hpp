@@ -11,7 +11,7 @@
 
 struct GifFileType;
 
-namespace dotsphere::platform {
+namespace dotsphere::host {
 
 // The fastest rate a GIF really plays: delays count in 1/100 s and browsers slow anything
 // under 2/100 s down.
@@ -27,16 +27,16 @@ struct GifTiming {
 // its exact time, never below 2/100 s.
 GifTiming TimeGif(double rate, int frames);
 
-class GifRecorder : public FrameObserver {
+class GifRecorder : public platform::FrameObserver {
  public:
   // Opens the output now, so that an unwritable file is found before the run. Throws
-  // HostError. `rate` is the run's nominal rate; `comment` goes into the file as is.
+  // platform::HostError. `rate` is the run's nominal rate; `comment` goes into the file as is.
   GifRecorder(std::filesystem::path path, double rate, int frames, std::string comment);
   ~GifRecorder() override;
   GifRecorder(const GifRecorder&) = delete;
   GifRecorder& operator=(const GifRecorder&) = delete;
 
-  void Observe(int frameIndex, FramePixels frame) override;
+  void Observe(int frameIndex, platform::FramePixels frame) override;
   void Finish() override;  // completes the file and gives it its name
   void Abandon() noexcept override;
 
@@ -54,4 +54,4 @@ class GifRecorder : public FrameObserver {
   int kept_ = 0;
 };
 
-}  // namespace dotsphere::platform
+}  // namespace dotsphere::host

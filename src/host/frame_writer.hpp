@@ -4,16 +4,16 @@
 
 #include "platform/host.hpp"
 
-namespace dotsphere::platform {
+namespace dotsphere::host {
 
 // Writes every frame as DIR/frame-NNN.png, beside whatever display runs.
-class FrameWriter : public FrameObserver {
+class FrameWriter : public platform::FrameObserver {
  public:
   // Creates the folder when missing and proves it writable now, before the run starts.
-  // Throws HostError.
+  // Throws platform::HostError.
   explicit FrameWriter(std::filesystem::path folder);
 
-  void Observe(int frameIndex, FramePixels frame) override;
+  void Observe(int frameIndex, platform::FramePixels frame) override;
 
   static std::filesystem::path FrameName(int frameIndex);
 
@@ -21,4 +21,4 @@ class FrameWriter : public FrameObserver {
   std::filesystem::path folder_;
 };
 
-}  // namespace dotsphere::platform
+}  // namespace dotsphere::host

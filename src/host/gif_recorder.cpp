@@ -1,4 +1,4 @@
-#include "platform/gif_recorder.hpp"
+#include "host/gif_recorder.hpp"
 
 #include <fcntl.h>
 #include <gif_lib.h>
@@ -11,10 +11,10 @@
 #include <cstring>
 #include <system_error>
 
-#include "platform/default_palette.hpp"
+#include "host/palette.hpp"
 #include "platform/temporary_files.hpp"
 
-namespace dotsphere::platform {
+namespace dotsphere::host {
 
 namespace {
 
@@ -36,15 +36,15 @@ struct ChangedRectangle {
 
 // The smallest rectangle holding every pixel that differs; one pixel when none does, since a
 // GIF image cannot be empty.
-ChangedRectangle Changes(const std::vector<std::uint8_t>& before, FramePixels now) {
-  int left = ScreenWidth, right = -1, top = ScreenHeight, bottom = -1;
-  for (int y = 0; y < ScreenHeight; ++y) {
-    const std::uint8_t* a = before.data() + RowOffset(y);
-    const std::uint8_t* b = now.data() + RowOffset(y);
-    if (std::memcmp(a, b, ScreenWidth) == 0) continue;
+ChangedRectangle Changes(const std::vector<std::uint8_t>& before, platform::FramePixels now) {
+  int left = platform::ScreenWidth, right = -1, top = platform::ScreenHeight, bottom = -1;
+  for (int y = 0; y < platform::ScreenHeight; ++y) {
+    const std::uint8_t* a = before.data() + platform::RowOffset(y);
+    const std::uint8_t* b = now.data() + platform::RowOffset(y);
+    if (std::memcmp(a, b, platform::ScreenWidth) == 0) continue;
     top = std::min(top, y);
     bottom = y;
-    for (int x = 0; x < ScreenWidth; ++x) {
+    for (int x = 0; x < platform::ScreenWidth; ++x) {
       if (a[x] == b[x]) continue;
       left = std::min(left, x);
       right = std::max(right, x);
@@ -77,13 +77,13 @@ GifRecorder::GifRecorder(std::filesystem::path path, double rate, int frames, st
     : path_(std::move(path)), timing_(TimeGif(rate, frames)), comment_(std::move(comment)) {
   std::error_code error;
   if (std::filesystem::is_directory(path_, error))
-    throw HostError("cannot record to " + path_.string() + ": it is a directory");
+    throw platform::HostError("cannot record to " + path_.string() + ": it is a directory");
   temporary_ = path_;
   temporary_.replace_filename("." + path_.filename().string() + "." + std::to_string(getpid()) + ".tmp");
   const int descriptor = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (descriptor < 0) throw HostError("cannot record to " + path_.string() + ": " + std::strerror(errno));
+  if (descriptor < 0) throw platform::HostError("cannot record to " + path_.string() + ": " + std::strerror(errno));
   temporaryExists_ = true;
-  temporarySlot_ = RememberTemporary(temporary_.c_str());
+  temporarySlot_ = platform::RememberTemporary(temporary_.c_str());
   int gifError = 0;
   gif_ = EGifOpenFileHandle(descriptor, &gifError);
   if (gif_ == nullptr) {
@@ -98,8 +98,8 @@ GifRecorder::GifRecorder(std::filesystem::path path, double rate, int frames, st
     colours[i] = {colour.red, colour.green, colour.blue};
   }
   ColorMapObject* palette = GifMakeMapObject(256, colours.data());
-  const bool described =
-      palette != nullptr && EGifPutScreenDesc(gif_, ScreenWidth, ScreenHeight, 8, 0, palette) == GIF_OK;
+  const bool described = palette != nullptr && EGifPutScreenDesc(gif_, platform::ScreenWidth, platform::ScreenHeight, 8,
+                                                                 0, palette) == GIF_OK;
   GifFreeMapObject(palette);
   // Loop for ever: the application extension that every browser honours.
   static constexpr std::array<GifByteType, 3> LoopForever{1, 0, 0};
@@ -112,11 +112,12 @@ GifRecorder::GifRecorder(std::filesystem::path path, double rate, int frames, st
 
 GifRecorder::~GifRecorder() { Abandon(); }
 
-void GifRecorder::Observe(int frameIndex, FramePixels frame) {
+void GifRecorder::Observe(int frameIndex, platform::FramePixels frame) {
   if (gif_ == nullptr || frameIndex % timing_.keepEvery != 0 || kept_ >= static_cast<int>(timing_.delays.size()))
     return;
-  const ChangedRectangle changed =
-      previous_.empty() ? ChangedRectangle{0, 0, ScreenWidth, ScreenHeight} : Changes(previous_, frame);
+  const ChangedRectangle changed = previous_.empty()
+                                       ? ChangedRectangle{0, 0, platform::ScreenWidth, platform::ScreenHeight}
+                                       : Changes(previous_, frame);
 
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;  // each frame is drawn over the one before
@@ -130,7 +131,7 @@ void GifRecorder::Observe(int frameIndex, FramePixels frame) {
       EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension.data()) == GIF_OK &&
       EGifPutImageDesc(gif_, changed.left, changed.top, changed.width, changed.height, false, nullptr) == GIF_OK;
   for (int y = changed.top; written && y < changed.top + changed.height; ++y) {
-    auto* line = const_cast<GifPixelType*>(frame.data() + RowOffset(y) + changed.left);
+    auto* line = const_cast<GifPixelType*>(frame.data() + platform::RowOffset(y) + changed.left);
     written = EGifPutLine(gif_, line, changed.width) == GIF_OK;
   }
   if (!written) Fail(GifReason(gif_->Error));
@@ -149,7 +150,7 @@ void GifRecorder::Finish() {
   std::filesystem::rename(temporary_, path_, renameError);
   if (renameError) Fail(renameError.message());
   temporaryExists_ = false;
-  ForgetTemporary(temporarySlot_);
+  platform::ForgetTemporary(temporarySlot_);
   temporarySlot_ = -1;
 }
 
@@ -161,13 +162,13 @@ void GifRecorder::Abandon() noexcept {
   }
   if (temporaryExists_) unlink(temporary_.c_str());
   temporaryExists_ = false;
-  ForgetTemporary(temporarySlot_);
+  platform::ForgetTemporary(temporarySlot_);
   temporarySlot_ = -1;
 }
 
 void GifRecorder::Fail(const std::string& reason) {
   Abandon();
-  throw HostError("cannot record to " + path_.string() + ": " + reason);
+  throw platform::HostError("cannot record to " + path_.string() + ": " + reason);
 }
 
-}  // namespace dotsphere::platform
+}  // namespace dotsphere::host

@@ -2,7 +2,7 @@
 // Where the 320x200 picture goes in a window, and how it is scaled: up by whole factors with
 // nearest-neighbour (crisp pixels, even rows), then the rest of the way with linear filtering.
 
-namespace dotsphere::platform {
+namespace dotsphere::host {
 
 enum class Aspect {
   Original,  // the 4:3 monitor: each pixel 1.2 times as tall as wide
@@ -30,4 +30,4 @@ WindowLayout LayoutPicture(int outputWidth, int outputHeight, Aspect aspect);
 // The window's starting size for a scale factor: scale times 320 wide.
 PixelRect InitialWindowSize(int scale, Aspect aspect);
 
-}  // namespace dotsphere::platform
+}  // namespace dotsphere::host

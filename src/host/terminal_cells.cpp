@@ -1,9 +1,9 @@
-#include "platform/displays/terminal_cells.hpp"
+#include "host/terminal_cells.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 
-namespace dotsphere::platform {
+namespace dotsphere::host {
 
 namespace {
 
@@ -80,8 +80,8 @@ std::uint8_t NearestXtermGrey(Rgb8 colour) {
 
 void CellMapper::Configure(const CellPlacement& placement) {
   placement_ = placement;
-  const std::vector<int> columns = SpanStarts(ScreenWidth, placement.columns * CellDotsAcross);
-  const std::vector<int> rows = SpanStarts(ScreenHeight, placement.rows * CellDotsDown);
+  const std::vector<int> columns = SpanStarts(platform::ScreenWidth, placement.columns * CellDotsAcross);
+  const std::vector<int> rows = SpanStarts(platform::ScreenHeight, placement.rows * CellDotsDown);
   dotColumns_.clear();
   dotRows_.clear();
   for (std::size_t i = 0; i + 1 < columns.size(); ++i)
@@ -89,7 +89,7 @@ void CellMapper::Configure(const CellPlacement& placement) {
   for (std::size_t i = 0; i + 1 < rows.size(); ++i) dotRows_.push_back({rows[i], std::max(rows[i + 1], rows[i] + 1)});
 }
 
-void CellMapper::Map(FramePixels frame, std::vector<Cell>& cells) const {
+void CellMapper::Map(platform::FramePixels frame, std::vector<Cell>& cells) const {
   const std::array<int, 256>& brightness = BrightnessTable();
   cells.assign(static_cast<std::size_t>(placement_.columns) * placement_.rows, Cell{});
   for (int row = 0; row < placement_.rows; ++row) {
@@ -102,7 +102,7 @@ void CellMapper::Map(FramePixels frame, std::vector<Cell>& cells) const {
           const Span& columnSpan = dotColumns_[column * CellDotsAcross + across];
           for (int y = rowSpan.first; y < rowSpan.end; ++y) {
             for (int x = columnSpan.first; x < columnSpan.end; ++x) {
-              const std::uint8_t index = frame[y * ScreenWidth + x];
+              const std::uint8_t index = frame[y * platform::ScreenWidth + x];
               if (brightness[index] == 0) continue;
               cell.dots |= BrailleBit(across, down);
               if (brightness[index] > brightest) {
@@ -117,4 +117,4 @@ void CellMapper::Map(FramePixels frame, std::vector<Cell>& cells) const {
   }
 }
 
-}  // namespace dotsphere::platform
+}  // namespace dotsphere::host

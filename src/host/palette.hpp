@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-namespace dotsphere::platform {
+namespace dotsphere::host {
 
 struct DacLevels {
   std::uint8_t red;
@@ -30,4 +30,4 @@ constexpr Rgb8 ExpandDacLevels(DacLevels levels) {
 
 inline Rgb8 DefaultColour(std::uint8_t index) { return ExpandDacLevels(DefaultPalette[index]); }
 
-}  // namespace dotsphere::platform
+}  // namespace dotsphere::host

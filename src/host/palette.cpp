@@ -1,6 +1,6 @@
-#include "platform/default_palette.hpp"
+#include "host/palette.hpp"
 
-namespace dotsphere::platform {
+namespace dotsphere::host {
 
 // Index by index, the red, green and blue DAC levels (0-63) that the BIOS loads with the
 // 320x200x256 mode: 16 EGA colours, a 16-step grey ramp, 216 hues, and 8 blacks.
@@ -39,4 +39,4 @@ const std::array<DacLevels, 256> DefaultPalette{{
     {0, 0, 0},    {0, 0, 0},    {0, 0, 0},    {0, 0, 0},    {0, 0, 0},    {0, 0, 0},    {0, 0, 0},    {0, 0, 0},
 }};
 
-}  // namespace dotsphere::platform
+}  // namespace dotsphere::host

@@ -4,11 +4,11 @@
 
 #include "platform/host.hpp"
 
-namespace dotsphere::platform {
+namespace dotsphere::host {
 
 // Writes the frame as a 320x200 8-bit indexed PNG with the default palette and the original
 // pixel shape (5 wide to 6 tall). The file appears whole or not at all: it is written under
-// a temporary name beside `path` and renamed. Throws HostError.
-void WriteFramePng(const std::filesystem::path& path, FramePixels frame);
+// a temporary name beside `path` and renamed. Throws platform::HostError.
+void WriteFramePng(const std::filesystem::path& path, platform::FramePixels frame);
 
-}  // namespace dotsphere::platform
+}  // namespace dotsphere::host

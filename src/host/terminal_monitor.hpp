@@ -2,15 +2,15 @@
 
 #include <memory>
 
-#include "platform/displays/display_options.hpp"
+#include "host/monitor_options.hpp"
 #include "platform/host.hpp"
 
-namespace dotsphere::platform {
+namespace dotsphere::host {
 
 // Whether standard output is a terminal that can show the picture.
 bool TerminalAvailable();
 
 // The picture in the terminal itself, in braille characters.
-std::unique_ptr<Display> MakeTerminalDisplay(const DisplayOptions& options);
+std::unique_ptr<platform::Monitor> MakeTerminalMonitor(const MonitorOptions& options);
 
-}  // namespace dotsphere::platform
+}  // namespace dotsphere::host

@@ -1,0 +1,32 @@
+#pragma once
+// The ways dotsphere can show its picture, by the names the command line uses.
+
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "host/monitor_options.hpp"
+#include "platform/host.hpp"
+
+namespace dotsphere::host {
+
+struct MonitorChoice {
+  std::string_view name;
+  std::string_view description;
+  bool watched;                                                       // a person looks at it, so it is paced by default
+  bool (*available)();                                                // whether "auto" may pick it here and now
+  std::unique_ptr<platform::Monitor> (*make)(const MonitorOptions&);  // throws platform::HostError
+};
+
+// The displays in the order "auto" tries them.
+std::span<const MonitorChoice> MonitorChoices();
+
+inline constexpr std::string_view AutoMonitor = "auto";
+
+// "auto" or the name of one of the displays.
+bool IsMonitorName(std::string_view name);
+
+// The display of that name, or for "auto" the first available one; name must be valid.
+const MonitorChoice& ResolveMonitor(std::string_view name);
+
+}  // namespace dotsphere::host
