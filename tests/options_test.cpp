@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "app/option_table.hpp"
 #include "app/options.hpp"
 
 namespace dotsphere::app {
@@ -95,6 +101,46 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCommandLine{{"--fullscreen=no"}, "--fullscreen takes no value"},
                     BadCommandLine{{"--frames="}, "--frames needs a folder name"},
                     BadCommandLine{{"--help=yes"}, "--help takes no value"}));
+
+// The option names in the first column of the README's option table.
+std::set<std::string> ReadmeOptions() {
+  std::ifstream readme(DOTSPHERE_SOURCE_DIR "/README.md");
+  std::set<std::string> names;
+  std::string line;
+  bool inTable = false;
+  while (std::getline(readme, line)) {
+    if (line.starts_with("| option |")) inTable = true;
+    if (!inTable) continue;
+    if (!line.starts_with("|")) break;
+    const std::string firstCell = line.substr(0, line.find('|', 1));
+    const std::regex name("`(-[-A-Za-z]+)");
+    for (auto match = std::sregex_iterator(firstCell.begin(), firstCell.end(), name); match != std::sregex_iterator();
+         ++match)
+      names.insert((*match)[1]);
+  }
+  return names;
+}
+
+TEST(OptionTable, HelpAndReadmeListEveryOptionAndNoOther) {
+  std::set<std::string> tableNames;
+  const std::string help = UsageText();
+  for (const OptionSpec& option : OptionTable()) {
+    tableNames.insert(std::string(option.name));
+    EXPECT_NE(help.find(std::string(option.name) + (option.valueName.empty() ? "" : " ")), std::string::npos)
+        << option.name;
+    if (!option.shortName.empty()) tableNames.insert(std::string(option.shortName));
+  }
+  std::set<std::string> readmeNames = ReadmeOptions();
+  // Short names are listed beside their long ones in the help; the README names the long ones.
+  for (const OptionSpec& option : OptionTable())
+    if (!option.shortName.empty()) readmeNames.insert(std::string(option.shortName));
+  EXPECT_EQ(readmeNames, tableNames);
+}
+
+TEST(OptionTable, HelpLinesFitEightyColumns) {
+  std::istringstream help(UsageText());
+  for (std::string line; std::getline(help, line);) EXPECT_LE(line.size(), 80u) << line;
+}
 
 }  // namespace
 }  // namespace dotsphere::app

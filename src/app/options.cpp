@@ -1,9 +1,11 @@
 #include "app/options.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
+#include "app/option_table.hpp"
 #include "host/monitors.hpp"
 
 namespace dotsphere::app {
@@ -62,6 +64,159 @@ std::optional<int> ParseScale(std::string_view text) {
   return value;
 }
 
+namespace {
+
+void SetHelp(Options& options, std::string_view) { options.help = true; }
+void SetVersion(Options& options, std::string_view) { options.version = true; }
+
+void SetDisplay(Options& options, std::string_view text) {
+  if (!host::IsMonitorName(text))
+    throw UsageError("unknown display '" + std::string(text) + "': choose " + DisplayNames());
+  options.display = text;
+}
+
+void SetRate(Options& options, std::string_view text) {
+  options.rate = ParseRate(text);
+  if (!options.rate)
+    throw UsageError("invalid --rate '" + std::string(text) +
+                     "': expected frames a second as a decimal number such as 70.086, or 0 for unpaced");
+}
+
+void SetSeed(Options& options, std::string_view text) {
+  options.seed = ParseSeed(text);
+  if (!options.seed)
+    throw UsageError("invalid --seed '" + std::string(text) +
+                     "': expected a whole number from 0 to 4294967295, decimal or 0x-hexadecimal");
+}
+
+void SetFrames(Options& options, std::string_view text) {
+  if (text.empty()) throw UsageError("--frames needs a folder name");
+  options.framesFolder = std::filesystem::path(text);
+}
+
+void SetRecord(Options& options, std::string_view text) {
+  if (text.empty()) throw UsageError("--record needs a file name");
+  options.recordFile = std::filesystem::path(text);
+}
+
+void SetScale(Options& options, std::string_view text) {
+  const std::optional<int> scale = ParseScale(text);
+  if (!scale)
+    throw UsageError("invalid --scale '" + std::string(text) + "': expected a whole number from 1 to " +
+                     std::to_string(MaxScale));
+  options.monitorOptions.scale = *scale;
+}
+
+void SetAspect(Options& options, std::string_view text) {
+  if (text == "4:3")
+    options.monitorOptions.aspect = host::Aspect::Original;
+  else if (text == "square")
+    options.monitorOptions.aspect = host::Aspect::Square;
+  else
+    throw UsageError("unknown aspect '" + std::string(text) + "': choose 4:3 or square");
+}
+
+void SetFullscreen(Options& options, std::string_view) { options.monitorOptions.fullscreen = true; }
+
+std::string MonitorList() {
+  std::string lines;
+  for (const host::MonitorChoice& choice : host::MonitorChoices())
+    lines += std::string(choice.name) + ": " + std::string(choice.description) + "\n";
+  return lines;
+}
+
+const std::array Table{
+    OptionSpec{"--display", "", "NAME", OptionGroup::General,
+               "where the picture is shown (default: auto, the first of these that works here):", SetDisplay,
+               MonitorList},
+    OptionSpec{"--rate", "", "HZ", OptionGroup::General,
+               "frames shown a second, a decimal number; 0 runs unpaced (default: 70.086, the original refresh, "
+               "for displays that people watch; 0 for none)",
+               SetRate},
+    OptionSpec{"--seed", "", "N", OptionGroup::General,
+               "place the dots from seed N (0 to 4294967295, decimal or 0x-hexadecimal) instead of from the time "
+               "of day; the same seed gives the same frames",
+               SetSeed},
+    OptionSpec{"--frames", "", "DIR", OptionGroup::General,
+               "also write every frame as DIR/frame-000.png ... frame-399.png (indexed PNG, default VGA palette); "
+               "DIR is created if missing",
+               SetFrames},
+    OptionSpec{"--record", "", "FILE.gif", OptionGroup::General,
+               "also record the animation as a looping GIF that plays at the run's rate (70.086 Hz when unpaced), "
+               "at most 50 frames a second, with the exact frames; its comment names the seed",
+               SetRecord},
+    OptionSpec{"--help", "-h", "", OptionGroup::General, "show this help and exit", SetHelp},
+    OptionSpec{"--version", "", "", OptionGroup::General, "show the version and exit", SetVersion},
+    OptionSpec{"--scale", "", "N", OptionGroup::Window, "start N times 320 pixels wide, 1 to 16 (default: 3)",
+               SetScale},
+    OptionSpec{"--aspect", "", "SHAPE", OptionGroup::Window,
+               "4:3, the original monitor's shape (default), or square pixels", SetAspect},
+    OptionSpec{"--fullscreen", "", "", OptionGroup::Window, "start in fullscreen; F11 or Alt+Enter toggles it",
+               SetFullscreen},
+};
+
+constexpr std::size_t HelpColumn = 22;
+constexpr std::size_t HelpWidth = 80;
+
+// `text` broken into lines of at most HelpWidth columns, each indented to HelpColumn, the first
+// one after `lead`.
+std::string Wrap(std::string lead, std::string_view text) {
+  std::string out;
+  std::string line = std::move(lead);
+  const auto flush = [&] {
+    out += line + "\n";
+    line.assign(HelpColumn, ' ');
+  };
+  if (line.size() >= HelpColumn) flush();
+  line.resize(HelpColumn, ' ');
+  bool lineEmpty = true;
+  while (!text.empty()) {
+    const std::size_t end = text.find(' ');
+    const std::string_view word = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (!lineEmpty && line.size() + 1 + word.size() > HelpWidth) {
+      flush();
+      lineEmpty = true;
+    }
+    if (!lineEmpty) line += ' ';
+    line += word;
+    lineEmpty = false;
+  }
+  out += line + "\n";
+  return out;
+}
+
+std::string DescribeOptions(OptionGroup group) {
+  std::string out;
+  for (const OptionSpec& option : Table) {
+    if (option.group != group) continue;
+    std::string lead = "  " + std::string(option.name);
+    if (!option.shortName.empty()) lead = "  " + std::string(option.shortName) + ", " + std::string(option.name);
+    if (!option.valueName.empty()) lead += " " + std::string(option.valueName);
+    lead += "  ";
+    out += Wrap(lead, option.help);
+    if (option.moreHelp != nullptr) {
+      const std::string more = option.moreHelp();
+      for (std::size_t start = 0; start < more.size();) {
+        const std::size_t end = more.find('\n', start);
+        out += Wrap("", std::string_view(more).substr(start, end - start));
+        start = end == std::string::npos ? more.size() : end + 1;
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::span<const OptionSpec> OptionTable() { return Table; }
+
+const OptionSpec* FindOption(std::string_view name) {
+  for (const OptionSpec& option : Table)
+    if (option.name == name || (!option.shortName.empty() && option.shortName == name)) return &option;
+  return nullptr;
+}
+
 Options ParseOptions(std::span<const char* const> arguments) {
   Options options;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -73,104 +228,35 @@ Options ParseOptions(std::span<const char* const> arguments) {
         argument = argument.substr(0, equals);
       }
     }
-    const auto value = [&]() -> std::string_view {
-      if (attached) return *attached;
-      if (i + 1 >= arguments.size()) throw UsageError(std::string(argument) + " needs a value");
-      return arguments[++i];
-    };
-    const auto noValue = [&] {
-      if (attached) throw UsageError(std::string(argument) + " takes no value");
-    };
-
-    if (argument == "--help" || argument == "-h") {
-      noValue();
-      options.help = true;
-    } else if (argument == "--version") {
-      noValue();
-      options.version = true;
-    } else if (argument == "--seed") {
-      const std::string_view text = value();
-      options.seed = ParseSeed(text);
-      if (!options.seed)
-        throw UsageError("invalid --seed '" + std::string(text) +
-                         "': expected a whole number from 0 to 4294967295, decimal or 0x-hexadecimal");
-    } else if (argument == "--rate") {
-      const std::string_view text = value();
-      options.rate = ParseRate(text);
-      if (!options.rate)
-        throw UsageError("invalid --rate '" + std::string(text) +
-                         "': expected frames a second as a decimal number such as 70.086, or 0 for unpaced");
-    } else if (argument == "--frames") {
-      const std::string_view text = value();
-      if (text.empty()) throw UsageError("--frames needs a folder name");
-      options.framesFolder = std::filesystem::path(text);
-    } else if (argument == "--record") {
-      const std::string_view text = value();
-      if (text.empty()) throw UsageError("--record needs a file name");
-      options.recordFile = std::filesystem::path(text);
-    } else if (argument == "--display") {
-      const std::string_view text = value();
-      if (!host::IsMonitorName(text))
-        throw UsageError("unknown display '" + std::string(text) + "': choose " + DisplayNames());
-      options.display = text;
-    } else if (argument == "--scale") {
-      const std::string_view text = value();
-      const std::optional<int> scale = ParseScale(text);
-      if (!scale)
-        throw UsageError("invalid --scale '" + std::string(text) + "': expected a whole number from 1 to " +
-                         std::to_string(MaxScale));
-      options.monitorOptions.scale = *scale;
-    } else if (argument == "--aspect") {
-      const std::string_view text = value();
-      if (text == "4:3")
-        options.monitorOptions.aspect = host::Aspect::Original;
-      else if (text == "square")
-        options.monitorOptions.aspect = host::Aspect::Square;
-      else
-        throw UsageError("unknown aspect '" + std::string(text) + "': choose 4:3 or square");
-    } else if (argument == "--fullscreen") {
-      noValue();
-      options.monitorOptions.fullscreen = true;
-    } else if (argument.starts_with("-")) {
-      throw UsageError("unknown option '" + std::string(arguments[i]) + "'");
-    } else {
+    const OptionSpec* option = FindOption(argument);
+    if (option == nullptr) {
+      if (argument.starts_with("-")) throw UsageError("unknown option '" + std::string(arguments[i]) + "'");
       throw UsageError("unexpected argument '" + std::string(argument) + "'");
     }
+    std::string_view value;
+    if (option->valueName.empty()) {
+      if (attached) throw UsageError(std::string(argument) + " takes no value");
+    } else if (attached) {
+      value = *attached;
+    } else {
+      if (i + 1 >= arguments.size()) throw UsageError(std::string(argument) + " needs a value");
+      value = arguments[++i];
+    }
+    option->apply(options, value);
   }
   return options;
 }
 
 std::string UsageText() {
-  std::string displays;
-  for (const host::MonitorChoice& choice : host::MonitorChoices())
-    displays += "                      " + std::string(choice.name) + ": " + std::string(choice.description) + "\n";
   return "Usage: dotsphere [OPTION]...\n"
          "201 dots on a turning sphere, drawn into a 320x200, 256-colour frame buffer for\n"
          "400 frames, exactly as the original VGA program computed them.\n"
          "\n"
-         "Options:\n"
-         "  --display NAME      where the picture is shown (default: auto, the first of\n"
-         "                      these that works here):\n" +
-         displays +
-         "  --rate HZ           frames shown a second, a decimal number; 0 runs unpaced\n"
-         "                      (default: 70.086, the original refresh, for displays that\n"
-         "                      people watch; 0 for none)\n"
-         "  --seed N            place the dots from seed N (0 to 4294967295, decimal or\n"
-         "                      0x-hexadecimal) instead of from the time of day; the same\n"
-         "                      seed gives the same frames\n"
-         "  --frames DIR        also write every frame as DIR/frame-000.png ... frame-399.png\n"
-         "                      (indexed PNG, default VGA palette); DIR is created if missing\n"
-         "  --record FILE.gif   also record the animation as a looping GIF that plays at the\n"
-         "                      run's rate (70.086 Hz when unpaced), at most 50 frames a\n"
-         "                      second, with the exact frames; its comment names the seed\n"
-         "  --help              show this help and exit\n"
-         "  --version           show the version and exit\n"
+         "Options:\n" +
+         DescribeOptions(OptionGroup::General) +
          "\n"
-         "Window options (accepted with any display, used by the window):\n"
-         "  --scale N           start N times 320 pixels wide, 1 to 16 (default: 3)\n"
-         "  --aspect SHAPE      4:3, the original monitor's shape (default), or square\n"
-         "                      pixels\n"
-         "  --fullscreen        start in fullscreen; F11 or Alt+Enter toggles it\n"
+         "Window options (accepted with any display, used by the window):\n" +
+         DescribeOptions(OptionGroup::Window) +
          "Closing the window counts as Ctrl-C.\n"
          "\n"
          "Ctrl-C does not cut the animation short: it runs to its last frame, then prints\n"

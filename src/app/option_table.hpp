@@ -1,0 +1,36 @@
+#pragma once
+// Every command-line option in one table: parsing, --help and the documentation's option lists
+// are all made from it, so they cannot drift apart.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/options.hpp"
+
+namespace dotsphere::app {
+
+enum class OptionGroup {
+  General,  // how the run is made and kept
+  Window,   // used by the window alone
+};
+
+struct OptionSpec {
+  std::string_view name;       // "--seed"
+  std::string_view shortName;  // "-h", or empty
+  std::string_view valueName;  // "N", or empty for an option that takes no value
+  OptionGroup group;
+  // One paragraph, wrapped where it is shown.
+  std::string_view help;
+  // Throws UsageError. `value` is empty for an option that takes none.
+  void (*apply)(Options& options, std::string_view value);
+  // Further lines of help made at run time (such as the monitors built in), or null.
+  std::string (*moreHelp)() = nullptr;
+};
+
+std::span<const OptionSpec> OptionTable();
+
+// The option of that long or short name, or null.
+const OptionSpec* FindOption(std::string_view name);
+
+}  // namespace dotsphere::app
