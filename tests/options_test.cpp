@@ -100,7 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCommandLine{{"--aspect", "wide"}, "unknown aspect 'wide': choose 4:3 or square"},
                     BadCommandLine{{"--fullscreen=no"}, "--fullscreen takes no value"},
                     BadCommandLine{{"--frames="}, "--frames needs a folder name"},
-                    BadCommandLine{{"--help=yes"}, "--help takes no value"}));
+                    BadCommandLine{{"--help=yes"}, "--help takes no value"},
+                    BadCommandLine{{"--seed", "1", "--", "--help"}, "unexpected argument '--help'"}));
+
+TEST(ParseOptions, DoubleDashEndsTheOptions) {
+  EXPECT_EQ(Parse({"--seed", "7", "--"}).seed, 7u);
+  EXPECT_TRUE(Parse({"-V"}).version);
+}
 
 // The option names in the first column of the README's option table.
 std::set<std::string> ReadmeOptions() {

@@ -121,9 +121,13 @@ TEST_P(ProgramErrors, OneLineOnStderrAndNothingElse) {
   const ProcessResult result = RunProgram(arguments);
   EXPECT_EQ(result.exitStatus, GetParam().exitStatus);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  // A usage error adds a second line pointing to --help; every other failure is one line.
+  const std::string hint = "Try 'dotsphere --help' for more information.\n";
+  const bool usage = GetParam().exitStatus == 2;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), usage ? 2 : 1) << result.err;
+  EXPECT_EQ(result.err.ends_with("\n" + hint), usage) << result.err;
   EXPECT_TRUE(result.err.starts_with("dotsphere: ")) << result.err;
-  EXPECT_NE(result.err.find(GetParam().mentions), std::string::npos) << result.err;
+  EXPECT_NE(result.err.substr(0, result.err.find('\n')).find(GetParam().mentions), std::string::npos) << result.err;
   EXPECT_EQ(EntryNames(scratch), std::vector<std::string>{"file"}) << "nothing written";
 }
 
@@ -133,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgramErrors,
                                          BadInput{{"--seed"}, 2, "--seed needs a value"},
                                          BadInput{{"--rate", "fast"}, 2, "fast"}, BadInput{{"--rate", "-70"}, 2, "-70"},
                                          BadInput{{"--display", "vga"}, 2, "vga"},
+                                         BadInput{{"--", "--help"}, 2, "unexpected argument '--help'"},
                                          BadInput{{"--frames", "SCRATCH/file"}, 1, "Not a directory"},
                                          BadInput{{"--frames", "SCRATCH/file/frames"}, 1, "file/frames"}));
 
@@ -152,9 +157,12 @@ TEST_F(ProgramTest, HelpAndVersion) {
   EXPECT_EQ(help.exitStatus, 0);
   for (const char* mention : {"Usage: dotsphere", "--seed", "--frames", "--rate", "--display", "255", "215"})
     EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
-  const ProcessResult version = RunProgram({"--version"});
-  EXPECT_EQ(version.exitStatus, 0);
-  EXPECT_TRUE(version.out.starts_with("dotsphere ")) << version.out;
+  for (const char* option : {"--version", "-V"}) {
+    const ProcessResult version = RunProgram({option});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_TRUE(version.out.starts_with("dotsphere ")) << version.out;
+    EXPECT_NE(version.out.find("MIT License"), std::string::npos) << version.out;
+  }
 }
 
 }  // namespace

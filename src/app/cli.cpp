@@ -77,6 +77,7 @@ int RunCommandLine(std::span<const char* const> arguments) {
     options = ParseOptions(arguments);
   } catch (const UsageError& error) {
     Complain(error.what());
+    std::fputs("Try 'dotsphere --help' for more information.\n", stderr);
     return ExitUsage;
   }
   if (options.help) {
@@ -84,7 +85,11 @@ int RunCommandLine(std::span<const char* const> arguments) {
     return 0;
   }
   if (options.version) {
-    std::printf("dotsphere %s (%s arithmetic)\n", DOTSPHERE_VERSION, ExtendedBackendName());
+    std::printf(
+        "dotsphere %s (%s arithmetic)\n"
+        "Copyright the dotsphere authors.\n"
+        "MIT License: free to use, copy, change and share, with no warranty.\n",
+        DOTSPHERE_VERSION, ExtendedBackendName());
     return 0;
   }
   return Run(options);

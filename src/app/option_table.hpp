@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/options.hpp"
 
@@ -26,6 +27,8 @@ struct OptionSpec {
   void (*apply)(Options& options, std::string_view value);
   // Further lines of help made at run time (such as the monitors built in), or null.
   std::string (*moreHelp)() = nullptr;
+  // The only values the option takes, for shell completion, or null.
+  std::vector<std::string> (*choices)() = nullptr;
 };
 
 std::span<const OptionSpec> OptionTable();

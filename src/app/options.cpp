@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/option_table.hpp"
+#include "app/reference.hpp"
 #include "host/monitors.hpp"
 
 namespace dotsphere::app {
@@ -118,6 +119,14 @@ void SetAspect(Options& options, std::string_view text) {
 
 void SetFullscreen(Options& options, std::string_view) { options.monitorOptions.fullscreen = true; }
 
+std::vector<std::string> DisplayChoices() {
+  std::vector<std::string> names{std::string(host::AutoMonitor)};
+  for (const host::MonitorChoice& choice : host::MonitorChoices()) names.emplace_back(choice.name);
+  return names;
+}
+
+std::vector<std::string> AspectChoices() { return {"4:3", "square"}; }
+
 std::string MonitorList() {
   std::string lines;
   for (const host::MonitorChoice& choice : host::MonitorChoices())
@@ -128,7 +137,7 @@ std::string MonitorList() {
 const std::array Table{
     OptionSpec{"--display", "", "NAME", OptionGroup::General,
                "where the picture is shown (default: auto, the first of these that works here):", SetDisplay,
-               MonitorList},
+               MonitorList, DisplayChoices},
     OptionSpec{"--rate", "", "HZ", OptionGroup::General,
                "frames shown a second, a decimal number; 0 runs unpaced (default: 70.086, the original refresh, "
                "for displays that people watch; 0 for none)",
@@ -146,11 +155,11 @@ const std::array Table{
                "at most 50 frames a second, with the exact frames; its comment names the seed",
                SetRecord},
     OptionSpec{"--help", "-h", "", OptionGroup::General, "show this help and exit", SetHelp},
-    OptionSpec{"--version", "", "", OptionGroup::General, "show the version and exit", SetVersion},
+    OptionSpec{"--version", "-V", "", OptionGroup::General, "show the version and exit", SetVersion},
     OptionSpec{"--scale", "", "N", OptionGroup::Window, "start N times 320 pixels wide, 1 to 16 (default: 3)",
                SetScale},
     OptionSpec{"--aspect", "", "SHAPE", OptionGroup::Window,
-               "4:3, the original monitor's shape (default), or square pixels", SetAspect},
+               "4:3, the original monitor's shape (default), or square pixels", SetAspect, nullptr, AspectChoices},
     OptionSpec{"--fullscreen", "", "", OptionGroup::Window, "start in fullscreen; F11 or Alt+Enter toggles it",
                SetFullscreen},
 };
@@ -158,17 +167,17 @@ const std::array Table{
 constexpr std::size_t HelpColumn = 22;
 constexpr std::size_t HelpWidth = 80;
 
-// `text` broken into lines of at most HelpWidth columns, each indented to HelpColumn, the first
+// `text` broken into lines of at most HelpWidth columns, each indented to `column`, the first
 // one after `lead`.
-std::string Wrap(std::string lead, std::string_view text) {
+std::string Wrap(std::string lead, std::string_view text, std::size_t column = HelpColumn) {
   std::string out;
   std::string line = std::move(lead);
   const auto flush = [&] {
     out += line + "\n";
-    line.assign(HelpColumn, ' ');
+    line.assign(column, ' ');
   };
-  if (line.size() >= HelpColumn) flush();
-  line.resize(HelpColumn, ' ');
+  if (line.size() >= column) flush();
+  line.resize(column, ' ');
   bool lineEmpty = true;
   while (!text.empty()) {
     const std::size_t end = text.find(' ');
@@ -207,6 +216,21 @@ std::string DescribeOptions(OptionGroup group) {
   return out;
 }
 
+std::string DescribeEnvironment() {
+  std::string out;
+  for (const EnvironmentVariable& variable : EnvironmentTable())
+    out += Wrap("  " + std::string(variable.name) + "  ", variable.meaning);
+  return out;
+}
+
+std::string DescribeExitStatuses() {
+  constexpr std::size_t StatusColumn = 7;
+  std::string out;
+  for (const ExitStatus& status : ExitStatusTable())
+    out += Wrap("  " + std::string(status.status) + " ", status.meaning, StatusColumn);
+  return out;
+}
+
 }  // namespace
 
 std::span<const OptionSpec> OptionTable() { return Table; }
@@ -221,6 +245,11 @@ Options ParseOptions(std::span<const char* const> arguments) {
   Options options;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string_view argument = arguments[i];
+    // Everything after "--" is an operand, and the program takes none.
+    if (argument == "--") {
+      if (i + 1 < arguments.size()) throw UsageError("unexpected argument '" + std::string(arguments[i + 1]) + "'");
+      break;
+    }
     std::optional<std::string_view> attached;
     if (argument.starts_with("--")) {
       if (const std::size_t equals = argument.find('='); equals != std::string_view::npos) {
@@ -262,15 +291,11 @@ std::string UsageText() {
          "Ctrl-C does not cut the animation short: it runs to its last frame, then prints\n"
          "^C and exits with status 255.\n"
          "\n"
-         "Exit status:\n"
-         "  0    the animation ran to its end\n"
-         "  1    a file could not be written, or the chosen display could not be opened\n"
-         "  2    the command line is wrong\n"
-         "  129  ended by SIGHUP, 143 by SIGTERM (128 + the signal number)\n"
-         "  215  runtime error: integer overflow\n"
-         "  255  Ctrl-C was pressed (or the window closed) during the run, or the\n"
-         "       floating-point arithmetic does not carry 64 significant bits\n"
-         "       (\"Numeric co-processor required\")\n";
+         "Environment:\n" +
+         DescribeEnvironment() +
+         "\n"
+         "Exit status:\n" +
+         DescribeExitStatuses();
 }
 
 }  // namespace dotsphere::app
