@@ -69,8 +69,15 @@ TEST(Exhaustive, RotatePairStoresTheSameForEveryAngleAndEveryPair) {
 }
 
 TEST(Exhaustive, ProjectPointStoresTheSameForEveryDepthDistanceAndCoordinate) {
-  const std::vector<std::int16_t> distances = sweep::LoopDistances();
   Streams streams("projection");
+  std::uint16_t countX87 = 0;
+  std::uint16_t countMpfr = 0;
+  ASSERT_TRUE(streams.Read(&countX87, &countMpfr, sizeof countX87));
+  ASSERT_EQ(countX87, countMpfr) << "the back ends sweep different distances";
+  std::vector<std::int16_t> distances(countX87);
+  std::vector<std::int16_t> distancesMpfr(countMpfr);
+  ASSERT_TRUE(streams.Read(distances.data(), distancesMpfr.data(), distances.size() * sizeof distances[0]));
+  ASSERT_EQ(distances, distancesMpfr) << "the back ends sweep different distances";
   std::array<unsigned char, 6> factorX87{};
   std::array<unsigned char, 6> factorMpfr{};
   std::vector<std::int16_t> scaledX87(sweep::ScaledCount);

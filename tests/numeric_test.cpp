@@ -139,6 +139,68 @@ TEST(CheckedArithmeticDeathTest, OverflowEndsWithRuntimeError215NamingTheRoutine
   EXPECT_RUNTIME_ERROR_215(CheckedNeg(-32768, "RunAnimation"), "RunAnimation");
 }
 
+// One way of setting up the arithmetic: the co-processor's precision and rounding control, or
+// the precision and rounding that the MPFR back end gives every operation.
+struct ArithmeticSetting {
+  const char* what;
+#if defined(DOTSPHERE_EXTENDED_MPFR)
+  mpfr_prec_t precision;
+  mpfr_rnd_t rounding;
+#else
+  fpu_control_t precision;
+  fpu_control_t rounding;
+#endif
+  bool right;
+};
+
+#if defined(DOTSPHERE_EXTENDED_MPFR)
+bool CheckPassesWith(const ArithmeticSetting& setting) {
+  return SumsRoundAsExtended(setting.precision, setting.rounding);
+}
+#else
+// The real start-up check, with the control word loaded (fldcw) just for the call.
+bool CheckPassesWith(const ArithmeticSetting& setting) {
+  fpu_control_t saved;
+  _FPU_GETCW(saved);
+  fpu_control_t changed = (saved & ~(_FPU_EXTENDED | _FPU_RC_ZERO)) | setting.precision | setting.rounding;
+  _FPU_SETCW(changed);
+  const bool passes = ExtendedArithmeticWorks();
+  _FPU_SETCW(saved);
+  return passes;
+}
+#endif
+
+class StartUpCheck : public testing::TestWithParam<ArithmeticSetting> {};
+
+TEST_P(StartUpCheck, PassesOnlyForSixtyFourBitsRoundedToNearest) {
+  EXPECT_EQ(CheckPassesWith(GetParam()), GetParam().right) << GetParam().what;
+}
+
+#if defined(DOTSPHERE_EXTENDED_MPFR)
+INSTANTIATE_TEST_SUITE_P(Settings, StartUpCheck,
+                         testing::Values(ArithmeticSetting{"64 bits, to nearest", 64, MPFR_RNDN, true},
+                                         ArithmeticSetting{"the back end's own", ExtendedPrecision, ExtendedRounding,
+                                                           true},
+                                         ArithmeticSetting{"53 bits", 53, MPFR_RNDN, false},
+                                         ArithmeticSetting{"24 bits", 24, MPFR_RNDN, false},
+                                         ArithmeticSetting{"63 bits", 63, MPFR_RNDN, false},
+                                         ArithmeticSetting{"65 bits", 65, MPFR_RNDN, false},
+                                         ArithmeticSetting{"113 bits", 113, MPFR_RNDN, false},
+                                         ArithmeticSetting{"rounding up", 64, MPFR_RNDU, false},
+                                         ArithmeticSetting{"rounding down", 64, MPFR_RNDD, false},
+                                         ArithmeticSetting{"rounding towards zero", 64, MPFR_RNDZ, false},
+                                         ArithmeticSetting{"rounding away from zero", 64, MPFR_RNDA, false}));
+#else
+INSTANTIATE_TEST_SUITE_P(Settings, StartUpCheck,
+                         testing::Values(ArithmeticSetting{"64 bits, to nearest", _FPU_EXTENDED, _FPU_RC_NEAREST, true},
+                                         ArithmeticSetting{"53 bits", _FPU_DOUBLE, _FPU_RC_NEAREST, false},
+                                         ArithmeticSetting{"24 bits", _FPU_SINGLE, _FPU_RC_NEAREST, false},
+                                         ArithmeticSetting{"rounding up", _FPU_EXTENDED, _FPU_RC_UP, false},
+                                         ArithmeticSetting{"rounding down", _FPU_EXTENDED, _FPU_RC_DOWN, false},
+                                         ArithmeticSetting{"rounding towards zero", _FPU_EXTENDED, _FPU_RC_ZERO, false},
+                                         ArithmeticSetting{"53 bits, rounding up", _FPU_DOUBLE, _FPU_RC_UP, false}));
+#endif
+
 // Runs `body` with the arithmetic set up wrongly: the co-processor rounding to 53 bits, or
 // MPFR's exponent range too narrow for the small steps.
 template <typename Body>

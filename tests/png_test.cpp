@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fixtures.hpp"
 #include "host/frame_writer.hpp"
 #include "host/palette.hpp"
 #include "host/png_image.hpp"
@@ -16,6 +17,15 @@ namespace dotsphere::host {
 namespace {
 
 namespace fs = std::filesystem;
+
+TEST(DefaultPalette, EveryEntryIsTheBiosDefault) {
+  const std::vector<testing_support::PaletteLevels> expected = testing_support::ReadDefaultPalette();
+  ASSERT_EQ(expected.size(), DefaultPalette.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const DacLevels& levels = DefaultPalette[i];
+    EXPECT_EQ((testing_support::PaletteLevels{levels.red, levels.green, levels.blue}), expected[i]) << "entry " << i;
+  }
+}
 
 TEST(DefaultPalette, ExpandsSixBitLevelsToEightBitRoundedToNearest) {
   const std::vector<std::pair<int, int>> levels{{0, 0},    {1, 4},    {5, 20},   {21, 85}, {31, 125},

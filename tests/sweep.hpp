@@ -26,28 +26,15 @@ inline std::vector<Pair> RotationInputs() {
   return pairs;
 }
 
-// Every Distance the frame loop transforms with, from its start values.
-inline std::vector<std::int16_t> LoopDistances() {
-  std::vector<std::int16_t> distances;
-  int distance = 85;
-  int step = 20;
-  for (int frame = 0; frame < 400; ++frame) {
-    bool seen = false;
-    for (std::int16_t d : distances) seen = seen || d == distance;
-    if (!seen) distances.push_back(static_cast<std::int16_t>(distance));
-    distance += step;
-    if (distance > 2000 || distance < -60) step = -step;
-  }
-  return distances;
-}
-
 // Per angle: the stored radian angle (6 bytes), then its sine and cosine, each as sign (1),
 // exponent (2) and significand (8); then uOut and vOut for every rotation input.
 inline constexpr int TrigBytes = 11;
 inline constexpr int AngleHeaderBytes = 6 + 2 * TrigBytes;
 
-// Per Distance and depth z: the stored factor (6 bytes), then the scaled coordinate for every
-// coordinate from -86 to 86.
+// The projection stream starts with the number of distinct Distance values the frame loop
+// transforms with (2 bytes) and those values (2 bytes each), in the order the loop meets them;
+// then per Distance and depth z: the stored factor (6 bytes), then the scaled coordinate for
+// every coordinate from -86 to 86.
 inline constexpr int ScaledCount = 2 * CoordinateLimit + 1;
 
 }  // namespace dotsphere::sweep

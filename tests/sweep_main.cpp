@@ -2,6 +2,7 @@
 // computed with this build's extended-precision back end. Usage: dotsphere_sweep
 // rotation|projection > stream
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include "geometry/projection.hpp"
 #include "geometry/rotation.hpp"
+#include "scene/animation.hpp"
 #include "scene/scene_data.hpp"
 #include "sweep.hpp"
 
@@ -54,9 +56,25 @@ void SweepRotations() {
   }
 }
 
+// Every Distance the frame loop transforms with: the scene's own update, run from its start values.
+std::vector<std::int16_t> LoopDistances() {
+  Distance = InitialDistance;
+  DistanceStep = InitialDistanceStep;
+  std::vector<std::int16_t> distances;
+  for (int frame = 0; frame < AnimationFrames; ++frame) {
+    if (std::find(distances.begin(), distances.end(), Distance) == distances.end()) distances.push_back(Distance);
+    UpdateScene();
+  }
+  return distances;
+}
+
 void SweepProjections() {
+  const std::vector<std::int16_t> distances = LoopDistances();
+  const auto count = static_cast<std::uint16_t>(distances.size());
+  Put(&count, sizeof count);
+  Put(distances.data(), distances.size() * sizeof distances[0]);
   std::vector<std::int16_t> scaled(sweep::ScaledCount);
-  for (const std::int16_t distance : sweep::LoopDistances()) {
+  for (const std::int16_t distance : distances) {
     Distance = distance;
     for (int z = -sweep::CoordinateLimit; z <= sweep::CoordinateLimit; ++z) {
       const Real6 factor = PerspectiveFactor(static_cast<std::int16_t>(z));

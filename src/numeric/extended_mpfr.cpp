@@ -6,13 +6,13 @@ const Extended PiOver180 = ComposeExtended(false, -6, 0x8EFA351294E9C8AEull);
 
 Extended Sin(const Extended& x) {
   Extended result;
-  mpfr_sin(result.get(), x.get(), MPFR_RNDN);
+  mpfr_sin(result.get(), x.get(), ExtendedRounding);
   return result;
 }
 
 Extended Cos(const Extended& x) {
   Extended result;
-  mpfr_cos(result.get(), x.get(), MPFR_RNDN);
+  mpfr_cos(result.get(), x.get(), ExtendedRounding);
   return result;
 }
 
@@ -31,20 +31,37 @@ DecomposedExtended Decompose(const Extended& value) {
 
 Extended ComposeExtended(bool negative, int exponent, std::uint64_t significand) {
   Extended result;
-  mpfr_set_uj_2exp(result.get(), significand, exponent - 63, MPFR_RNDN);
-  if (negative) mpfr_neg(result.get(), result.get(), MPFR_RNDN);
+  mpfr_set_uj_2exp(result.get(), significand, exponent - 63, ExtendedRounding);
+  if (negative) mpfr_neg(result.get(), result.get(), ExtendedRounding);
   return result;
+}
+
+bool SumsRoundAsExtended(mpfr_prec_t precision, mpfr_rnd_t rounding) {
+  // Run once at start-up, so these may allocate.
+  mpfr_t one, lastBit, halfLastBit, twoLastBits, withLastBit, tieDown, tieUp, evenAbove;
+  mpfr_inits2(precision, one, lastBit, halfLastBit, twoLastBits, withLastBit, tieDown, tieUp, evenAbove,
+              static_cast<mpfr_ptr>(nullptr));
+  mpfr_set_ui(one, 1, rounding);
+  mpfr_set_ui_2exp(lastBit, 1, -63, rounding);
+  mpfr_set_ui_2exp(halfLastBit, 1, -64, rounding);
+  mpfr_set_ui_2exp(twoLastBits, 1, -62, rounding);
+  // 1 + 2^-63 keeps its last bit; 1 + 2^-64 ties down to the even 1; (1 + 2^-63) + 2^-64 ties up
+  // to the even 1 + 2^-62. Fewer bits lose the first sum, more keep the second exact, and any directed rounding breaks
+  // a tie.
+  mpfr_add(withLastBit, one, lastBit, rounding);
+  mpfr_add(tieDown, one, halfLastBit, rounding);
+  mpfr_add(tieUp, withLastBit, halfLastBit, rounding);
+  mpfr_add(evenAbove, one, twoLastBits, rounding);
+  const bool works = !mpfr_equal_p(withLastBit, one) && mpfr_equal_p(tieDown, one) && mpfr_equal_p(tieUp, evenAbove);
+  mpfr_clears(one, lastBit, halfLastBit, twoLastBits, withLastBit, tieDown, tieUp, evenAbove,
+              static_cast<mpfr_ptr>(nullptr));
+  return works;
 }
 
 bool ExtendedArithmeticWorks() {
   // The exponent range must reach as far as the co-processor's, or small steps vanish.
   if (mpfr_get_emin() > -16382 || mpfr_get_emax() < 16384) return false;
-  const Extended one = 1;
-  const Extended lastBit = ComposeExtended(false, -63, std::uint64_t{1} << 63);
-  const Extended halfLastBit = ComposeExtended(false, -64, std::uint64_t{1} << 63);
-  const Extended withLastBit = one + lastBit;
-  return mpfr_get_prec(one.get()) == ExtendedPrecision && withLastBit != one && one + halfLastBit == one &&
-         withLastBit + halfLastBit == one + ComposeExtended(false, -62, std::uint64_t{1} << 63);
+  return SumsRoundAsExtended(ExtendedPrecision, ExtendedRounding);
 }
 
 const char* ExtendedBackendName() { return "MPFR"; }

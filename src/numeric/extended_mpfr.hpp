@@ -8,6 +8,11 @@
 namespace dotsphere {
 
 inline constexpr mpfr_prec_t ExtendedPrecision = 64;
+inline constexpr mpfr_rnd_t ExtendedRounding = MPFR_RNDN;
+
+// The start-up check's sums made with MPFR numbers of `precision` bits, each rounded with
+// `rounding`: true only for the co-processor's 64 bits, to nearest, ties to even.
+bool SumsRoundAsExtended(mpfr_prec_t precision, mpfr_rnd_t rounding);
 
 class Extended {
  public:
@@ -18,22 +23,22 @@ class Extended {
   // Implicit, as in the original expressions: integers and doubles widen exactly.
   Extended(int value) {
     Init();
-    mpfr_set_si(value_, value, MPFR_RNDN);
+    mpfr_set_si(value_, value, ExtendedRounding);
   }
   Extended(double value) {
     Init();
-    mpfr_set_d(value_, value, MPFR_RNDN);
+    mpfr_set_d(value_, value, ExtendedRounding);
   }
   Extended(long double value) {
     Init();
-    mpfr_set_ld(value_, value, MPFR_RNDN);
+    mpfr_set_ld(value_, value, ExtendedRounding);
   }
   Extended(const Extended& other) {
     Init();
-    mpfr_set(value_, other.value_, MPFR_RNDN);
+    mpfr_set(value_, other.value_, ExtendedRounding);
   }
   Extended& operator=(const Extended& other) {
-    if (this != &other) mpfr_set(value_, other.value_, MPFR_RNDN);
+    if (this != &other) mpfr_set(value_, other.value_, ExtendedRounding);
     return *this;
   }
   ~Extended() = default;  // the significand is ours, not MPFR's: nothing to clear
@@ -47,7 +52,7 @@ class Extended {
   friend Extended operator/(const Extended& a, const Extended& b) { return Apply(mpfr_div, a, b); }
   friend Extended operator-(const Extended& a) {
     Extended result;
-    mpfr_neg(result.value_, a.value_, MPFR_RNDN);
+    mpfr_neg(result.value_, a.value_, ExtendedRounding);
     return result;
   }
   friend bool operator==(const Extended& a, const Extended& b) { return mpfr_equal_p(a.value_, b.value_) != 0; }
@@ -60,7 +65,7 @@ class Extended {
   using Operation = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
   static Extended Apply(Operation operation, const Extended& a, const Extended& b) {
     Extended result;
-    operation(result.value_, a.value_, b.value_, MPFR_RNDN);
+    operation(result.value_, a.value_, b.value_, ExtendedRounding);
     return result;
   }
   void Init() {

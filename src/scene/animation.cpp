@@ -22,8 +22,6 @@ void TransformCloud() {
   }
 }
 
-namespace {
-
 void UpdateScene() {
   AngleXY = Real6{Extended(AngleXY) + 1};
   AngleZY = Real6{Extended(AngleZY) + 3};
@@ -31,8 +29,6 @@ void UpdateScene() {
   Distance = CheckedAdd(Distance, DistanceStep, "RunAnimation");
   if (Distance > 2000 || Distance < -60) DistanceStep = CheckedNeg(DistanceStep, "RunAnimation");
 }
-
-}  // namespace
 
 int RunAnimation() {
   platform::SetGraphicsMode();
