@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <ostream>
 #include <tuple>
 
 #include "app/cli.hpp"
@@ -152,6 +153,8 @@ struct ArithmeticSetting {
 #endif
   bool right;
 };
+
+void PrintTo(const ArithmeticSetting& setting, std::ostream* out) { *out << setting.what; }
 
 #if defined(DOTSPHERE_EXTENDED_MPFR)
 bool CheckPassesWith(const ArithmeticSetting& setting) {

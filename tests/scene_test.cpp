@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <numeric>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,8 @@ struct SeedCase {
   std::uint32_t seed;
 };
 
+void PrintTo(const SeedCase& c, std::ostream* out) { *out << c.what; }
+
 class SeedFromTimeCases : public testing::TestWithParam<SeedCase> {};
 
 TEST_P(SeedFromTimeCases, PacksSecondsAndHundredthsHighHoursAndMinutesLow) {
@@ -128,6 +131,8 @@ struct ReversalCase {
   std::int16_t distanceAfter;
   std::int16_t stepAfter;
 };
+
+void PrintTo(const ReversalCase& c, std::ostream* out) { *out << c.distance << " by " << c.step; }
 
 class UpdateSceneReversal : public testing::TestWithParam<ReversalCase> {};
 
@@ -263,6 +268,8 @@ struct OverflowCase {
   std::int16_t step;
   const char* where;
 };
+
+void PrintTo(const OverflowCase& c, std::ostream* out) { *out << c.what; }
 
 class RunAnimationDeathTest : public HostedTest, public testing::WithParamInterface<OverflowCase> {};
 
