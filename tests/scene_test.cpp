@@ -101,7 +101,7 @@ TEST(SeedRandom, PacksTheTimeOfDay) {
 
 struct SeedCase {
   const char* what;
-  TimeOfDay time;
+  platform::TimeOfDay time;
   std::uint32_t seed;
 };
 
