@@ -62,7 +62,7 @@ BENCHMARK(WholeRun)->Unit(benchmark::kMillisecond);
 
 void WholeRunWithFrames(benchmark::State& state) {
   const fs::path folder = ScratchFolder();
-  host::FrameWriter writer(folder);
+  host::FrameWriter writer(folder, AnimationFrames);
   for (auto _ : state) RunOnce(&writer);
   fs::remove_all(folder);
 }

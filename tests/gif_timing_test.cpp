@@ -36,7 +36,8 @@ TEST_P(TimeGifCases, KeepsEveryNthFrameAndTracksTheExactStartTimes) {
 INSTANTIATE_TEST_SUITE_P(Rates, TimeGifCases,
                          testing::Values(TimingCase{25175000.0 / (800 * 449), 2}, TimingCase{50.0, 1},
                                          TimingCase{30.0, 1}, TimingCase{50.5, 2}, TimingCase{100.0, 2},
-                                         TimingCase{150.0, 3}, TimingCase{1000.0, 20}, TimingCase{1.0, 1}));
+                                         TimingCase{150.0, 3}, TimingCase{1000.0, 20}, TimingCase{1.0, 1},
+                                         TimingCase{0.1, 1}, TimingCase{10000.0, 200}));
 
 TEST(TimeGif, TheOriginalRateAlternatesDelaysOfTwoAndThreeHundredths) {
   const GifTiming timing = TimeGif(25175000.0 / (800 * 449), 400);

@@ -34,6 +34,13 @@ TEST(ParseRate, AcceptsPlainDecimalNumbers) {
     EXPECT_FALSE(ParseRate(text)) << text;
 }
 
+TEST(ParseOptions, TakesZeroOrASaneRate) {
+  for (const char* text : {"0", "0.0", "0.1", "70.086", "10000", "10000.0"})
+    EXPECT_NO_THROW(ParseOptions(std::vector<const char*>{"--rate", text})) << text;
+  for (const char* text : {"0.000000001", "0.09", "10000.001", "1e-20", "1e12", "107374165000"})
+    EXPECT_THROW(ParseOptions(std::vector<const char*>{"--rate", text}), UsageError) << text;
+}
+
 TEST(ParseScale, AcceptsWholeFactorsFromOneToSixteen) {
   EXPECT_EQ(ParseScale("1"), 1);
   EXPECT_EQ(ParseScale("16"), 16);
@@ -92,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "invalid --seed '4294967296': expected a whole number from 0 to 4294967295, "
                                    "decimal or 0x-hexadecimal"},
                     BadCommandLine{{"--rate=-1"},
-                                   "invalid --rate '-1': expected frames a second as a decimal number such as "
-                                   "70.086, or 0 for unpaced"},
+                                   "invalid --rate '-1': expected frames a second from 0.1 to 10000 as a decimal "
+                                   "number such as 70.086, or 0 for unpaced"},
                     BadCommandLine{{"--display", "vga"}, "unknown display 'vga': choose auto, window, terminal, none"},
                     BadCommandLine{{"--scale", "0"}, "invalid --scale '0': expected a whole number from 1 to 16"},
                     BadCommandLine{{"--scale=17"}, "invalid --scale '17': expected a whole number from 1 to 16"},

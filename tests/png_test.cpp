@@ -85,7 +85,7 @@ using FrameWriterFolder = TemporaryFolder;
 
 TEST_F(FrameWriterFolder, CreatesMissingFoldersAndNamesFramesByNumber) {
   const fs::path nested = folder / "a" / "b";
-  FrameWriter writer(nested);
+  FrameWriter writer(nested, 400);
   std::vector<std::uint8_t> pixels(platform::ScreenBytes, 0);
   writer.Observe(0, platform::FramePixels(pixels.data(), platform::ScreenBytes));
   writer.Observe(399, platform::FramePixels(pixels.data(), platform::ScreenBytes));
@@ -96,17 +96,17 @@ TEST_F(FrameWriterFolder, CreatesMissingFoldersAndNamesFramesByNumber) {
 
 TEST_F(FrameWriterFolder, RefusesAFolderItCannotWriteBeforeAnythingRuns) {
   std::ofstream(folder / "plain-file") << "x";
-  EXPECT_THROW(FrameWriter(folder / "plain-file"), platform::HostError);
-  EXPECT_THROW(FrameWriter(folder / "plain-file" / "below"), platform::HostError);
+  EXPECT_THROW(FrameWriter(folder / "plain-file", 400), platform::HostError);
+  EXPECT_THROW(FrameWriter(folder / "plain-file" / "below", 400), platform::HostError);
   if (geteuid() != 0) {  // root writes through permission bits
     fs::create_directory(folder / "read-only");
     fs::permissions(folder / "read-only", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(FrameWriter(folder / "read-only"), platform::HostError);
+    EXPECT_THROW(FrameWriter(folder / "read-only", 400), platform::HostError);
   }
 }
 
 TEST_F(FrameWriterFolder, FailedWriteNamesTheFileAndLeavesNothing) {
-  FrameWriter writer(folder);
+  FrameWriter writer(folder, 400);
   fs::create_directory(folder / "frame-007.png");  // a rename onto a folder fails
   std::vector<std::uint8_t> pixels(platform::ScreenBytes, 0);
   try {

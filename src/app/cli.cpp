@@ -38,7 +38,7 @@ int Run(const Options& options) {
   std::optional<host::GifRecorder> recorder;
   try {
     monitor = choice.make(options.monitorOptions);
-    if (options.framesFolder) frameWriter.emplace(*options.framesFolder);
+    if (options.framesFolder) frameWriter.emplace(*options.framesFolder, AnimationFrames);
 
     platform::HostSettings settings;
     settings.monitor = monitor.get();

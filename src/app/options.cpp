@@ -7,7 +7,10 @@
 
 #include "app/option_table.hpp"
 #include "app/reference.hpp"
+#include "host/frame_writer.hpp"
 #include "host/monitors.hpp"
+#include "host/output_file.hpp"
+#include "scene/animation.hpp"
 
 namespace dotsphere::app {
 
@@ -22,6 +25,36 @@ std::string DisplayNames() {
     names += choice.name;
   }
   return names;
+}
+
+namespace fs = std::filesystem;
+
+// The absolute path with every symbolic link followed, as far as it exists; the rest as it stands.
+fs::path Resolve(const fs::path& path, int depth = 0) {
+  constexpr int MostLinksFollowed = 40;
+  std::error_code error;
+  fs::path resolved;
+  for (const fs::path& part : fs::absolute(path, error)) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      resolved = resolved.parent_path();
+      continue;
+    }
+    fs::path next = resolved.empty() ? part : resolved / part;
+    const fs::path followed = host::FollowLinks(next);
+    if (followed != next && depth < MostLinksFollowed) next = Resolve(followed, depth + 1);
+    resolved = next;
+  }
+  return resolved;
+}
+
+// Whether writing `file` would write one of the frames that go to `folder`.
+bool IsOneOfTheFrames(const fs::path& file, const fs::path& folder) {
+  const fs::path resolved = Resolve(file);
+  bool frameName = false;
+  for (int i = 0; i < AnimationFrames && !frameName; ++i)
+    frameName = resolved.filename() == host::FrameWriter::FrameName(i);
+  return frameName && resolved.parent_path() == Resolve(folder);
 }
 
 }  // namespace
@@ -78,9 +111,10 @@ void SetDisplay(Options& options, std::string_view text) {
 
 void SetRate(Options& options, std::string_view text) {
   options.rate = ParseRate(text);
-  if (!options.rate)
+  if (!options.rate || (*options.rate != 0.0 && (*options.rate < SlowestRate || *options.rate > FastestRate)))
     throw UsageError("invalid --rate '" + std::string(text) +
-                     "': expected frames a second as a decimal number such as 70.086, or 0 for unpaced");
+                     "': expected frames a second from 0.1 to 10000 as a decimal number such as 70.086, or 0 "
+                     "for unpaced");
 }
 
 void SetSeed(Options& options, std::string_view text) {
@@ -139,8 +173,8 @@ const std::array Table{
                "where the picture is shown (default: auto, the first of these that works here):", SetDisplay,
                MonitorList, DisplayChoices},
     OptionSpec{"--rate", "", "HZ", OptionGroup::General,
-               "frames shown a second, a decimal number; 0 runs unpaced (default: 70.086, the original refresh, "
-               "for displays that people watch; 0 for none)",
+               "frames shown a second, a decimal number from 0.1 to 10000; 0 runs unpaced (default: 70.086, the "
+               "original refresh, for displays that people watch; 0 for none)",
                SetRate},
     OptionSpec{"--seed", "", "N", OptionGroup::General,
                "place the dots from seed N (0 to 4294967295, decimal or 0x-hexadecimal) instead of from the time "
@@ -273,6 +307,9 @@ Options ParseOptions(std::span<const char* const> arguments) {
     }
     option->apply(options, value);
   }
+  if (options.recordFile && options.framesFolder && IsOneOfTheFrames(*options.recordFile, *options.framesFolder))
+    throw UsageError("--record " + options.recordFile->string() + " would overwrite one of the frames in --frames " +
+                     options.framesFolder->string());
   return options;
 }
 

@@ -45,6 +45,11 @@ std::optional<int> ParseScale(std::string_view text);
 
 inline constexpr int MaxScale = 16;
 
+// The paced rates --rate accepts besides 0: from a frame every ten seconds to far beyond any
+// display, so that neither a run nor a GIF's delays can take absurd lengths.
+inline constexpr double SlowestRate = 0.1;
+inline constexpr double FastestRate = 10000.0;
+
 std::string UsageText();
 
 }  // namespace dotsphere::app

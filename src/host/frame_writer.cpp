@@ -1,6 +1,5 @@
 #include "host/frame_writer.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,23 +8,31 @@
 #include <string>
 #include <system_error>
 
+#include "host/output_file.hpp"
 #include "host/png_image.hpp"
+#include "platform/temporary_files.hpp"
 
 namespace dotsphere::host {
 
-FrameWriter::FrameWriter(std::filesystem::path folder) : folder_(std::move(folder)) {
+FrameWriter::FrameWriter(std::filesystem::path folder, int frames) : folder_(std::move(folder)) {
   std::error_code error;
   std::filesystem::create_directories(folder_, error);
   if (error) throw platform::HostError("cannot create " + folder_.string() + ": " + error.message());
   if (!std::filesystem::is_directory(folder_, error))
     throw platform::HostError("cannot write frames to " + folder_.string() + ": not a directory");
   // Permission bits do not tell the whole story (read-only mounts, root): try a real file.
-  std::string probe = (folder_ / ".dotsphere-probe-XXXXXX").string();
-  const int descriptor = mkstemp(probe.data());
+  std::string probe;
+  int slot = -1;
+  const int descriptor = platform::CreateTemporary(folder_.string(), probe, slot);
   if (descriptor < 0)
     throw platform::HostError("cannot write frames to " + folder_.string() + ": " + std::strerror(errno));
   close(descriptor);
-  unlink(probe.c_str());
+  platform::RemoveTemporary(slot);
+  // A frame's name taken by a device, a FIFO or a folder is found now, not halfway through.
+  for (int i = 0; i < frames; ++i) {
+    const std::filesystem::path frame = folder_ / FrameName(i);
+    RefuseUnlessRegularFile(frame, "cannot write " + frame.string());
+  }
 }
 
 std::filesystem::path FrameWriter::FrameName(int frameIndex) {

@@ -1,6 +1,5 @@
 #include "host/gif_recorder.hpp"
 
-#include <fcntl.h>
 #include <gif_lib.h>
 #include <unistd.h>
 
@@ -9,10 +8,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <system_error>
 
+#include "host/output_file.hpp"
 #include "host/palette.hpp"
-#include "platform/temporary_files.hpp"
 
 namespace dotsphere::host {
 
@@ -58,7 +56,9 @@ ChangedRectangle Changes(const std::vector<std::uint8_t>& before, platform::Fram
 
 GifTiming TimeGif(double rate, int frames) {
   GifTiming timing;
-  timing.keepEvery = std::max(1, static_cast<int>(std::ceil(rate / FastestGifRate - 1e-9)));
+  // Kept within 1 to `frames` before it becomes an int, so that no rate overflows it.
+  const double every = std::ceil(rate / FastestGifRate - 1e-9);
+  timing.keepEvery = static_cast<int>(std::clamp(every, 1.0, static_cast<double>(std::max(frames, 1))));
   const int kept = (frames + timing.keepEvery - 1) / timing.keepEvery;
   const auto startOf = [&](int keptIndex) {  // in 1/100 s, the exact time rounded
     const int frame = std::min(keptIndex * timing.keepEvery, frames);
@@ -74,16 +74,11 @@ GifTiming TimeGif(double rate, int frames) {
 }
 
 GifRecorder::GifRecorder(std::filesystem::path path, double rate, int frames, std::string comment)
-    : path_(std::move(path)), timing_(TimeGif(rate, frames)), comment_(std::move(comment)) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path_, error))
-    throw platform::HostError("cannot record to " + path_.string() + ": it is a directory");
-  temporary_ = path_;
-  temporary_.replace_filename("." + path_.filename().string() + "." + std::to_string(getpid()) + ".tmp");
-  const int descriptor = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (descriptor < 0) throw platform::HostError("cannot record to " + path_.string() + ": " + std::strerror(errno));
-  temporaryExists_ = true;
-  temporarySlot_ = platform::RememberTemporary(temporary_.c_str());
+    : path_(std::move(path)),
+      output_(path_, "cannot record to " + path_.string()),
+      timing_(TimeGif(rate, frames)),
+      comment_(std::move(comment)) {
+  const int descriptor = output_.TakeDescriptor();
   int gifError = 0;
   gif_ = EGifOpenFileHandle(descriptor, &gifError);
   if (gif_ == nullptr) {
@@ -146,12 +141,7 @@ void GifRecorder::Finish() {
   const int closed = EGifCloseFile(gif_, &error);
   gif_ = nullptr;
   if (closed != GIF_OK) Fail(GifReason(error));
-  std::error_code renameError;
-  std::filesystem::rename(temporary_, path_, renameError);
-  if (renameError) Fail(renameError.message());
-  temporaryExists_ = false;
-  platform::ForgetTemporary(temporarySlot_);
-  temporarySlot_ = -1;
+  output_.Commit();
 }
 
 void GifRecorder::Abandon() noexcept {
@@ -160,15 +150,16 @@ void GifRecorder::Abandon() noexcept {
     EGifCloseFile(gif_, &ignored);
     gif_ = nullptr;
   }
-  if (temporaryExists_) unlink(temporary_.c_str());
-  temporaryExists_ = false;
-  platform::ForgetTemporary(temporarySlot_);
-  temporarySlot_ = -1;
+  output_.Abandon();
 }
 
 void GifRecorder::Fail(const std::string& reason) {
-  Abandon();
-  throw platform::HostError("cannot record to " + path_.string() + ": " + reason);
+  if (gif_ != nullptr) {
+    int ignored = 0;
+    EGifCloseFile(gif_, &ignored);
+    gif_ = nullptr;
+  }
+  output_.Fail(reason);
 }
 
 }  // namespace dotsphere::host

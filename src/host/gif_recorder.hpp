@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/output_file.hpp"
 #include "platform/host.hpp"
 
 struct GifFileType;
@@ -44,9 +45,7 @@ class GifRecorder : public platform::FrameObserver {
   [[noreturn]] void Fail(const std::string& reason);
 
   std::filesystem::path path_;
-  std::filesystem::path temporary_;
-  bool temporaryExists_ = false;
-  int temporarySlot_ = -1;
+  OutputFile output_;
   GifTiming timing_;
   std::string comment_;
   GifFileType* gif_ = nullptr;

@@ -9,10 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <system_error>
 
+#include "host/output_file.hpp"
 #include "host/palette.hpp"
-#include "platform/temporary_files.hpp"
 
 namespace dotsphere::host {
 
@@ -66,19 +65,17 @@ bool EncodePng(std::FILE* file, platform::FramePixels frame, PngFailure& failure
   return true;
 }
 
-[[noreturn]] void Fail(const std::filesystem::path& path, const std::string& reason) {
-  throw platform::HostError("cannot write " + path.string() + ": " + reason);
-}
-
 }  // namespace
 
 void WriteFramePng(const std::filesystem::path& path, platform::FramePixels frame) {
-  std::filesystem::path temporary = path;
-  temporary.replace_filename("." + path.filename().string() + "." + std::to_string(getpid()) + ".tmp");
-
-  std::FILE* file = std::fopen(temporary.c_str(), "wbx");
-  if (file == nullptr) Fail(path, std::strerror(errno));
-  const int slot = platform::RememberTemporary(temporary.c_str());
+  OutputFile output(path, "cannot write " + path.string());
+  const int descriptor = output.TakeDescriptor();
+  std::FILE* file = fdopen(descriptor, "wb");
+  if (file == nullptr) {
+    const int reason = errno;
+    close(descriptor);
+    output.Fail(std::strerror(reason));
+  }
   errno = 0;
   PngFailure failure;
   bool written = EncodePng(file, frame, failure);
@@ -91,12 +88,8 @@ void WriteFramePng(const std::filesystem::path& path, platform::FramePixels fram
     written = false;
     reason = std::strerror(errno);
   }
-  std::error_code error;
-  if (written) std::filesystem::rename(temporary, path, error);
-  if (!written || error) std::remove(temporary.c_str());
-  platform::ForgetTemporary(slot);
-  if (!written) Fail(path, reason);
-  if (error) Fail(path, error.message());
+  if (!written) output.Fail(reason);
+  output.Commit();
 }
 
 }  // namespace dotsphere::host

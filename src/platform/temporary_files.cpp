@@ -1,11 +1,18 @@
 #include "platform/temporary_files.hpp"
 
+#include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <string_view>
 
 namespace dotsphere::platform {
 
@@ -16,23 +23,102 @@ struct Slot {
   std::array<char, PATH_MAX> path{};
 };
 
-std::array<Slot, 4> slots;
+// The frames, a recording and a video at once, with room to spare.
+std::array<Slot, 8> slots;
+
+// Holds off every signal while the registry and the file system disagree.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
+
+int Register(const std::string& path) {
+  if (path.size() >= PATH_MAX) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (slots[i].used != 0) continue;
+    std::memcpy(slots[i].path.data(), path.c_str(), path.size() + 1);
+    slots[i].used = 1;
+    return static_cast<int>(i);
+  }
+  errno = EMFILE;
+  return -1;
+}
+
+// Short and random, so that it fits beside any legal name and a temporary left by a killed run
+// never stands in the way.
+std::string RandomName() {
+  static constexpr std::string_view Letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::array<unsigned char, 8> noise{};
+  if (getrandom(noise.data(), noise.size(), 0) != static_cast<ssize_t>(noise.size())) {
+    // Without the kernel's generator, the clock and the address space still differ per run.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    auto mixed = static_cast<unsigned long long>(now.tv_nsec) ^ reinterpret_cast<std::uintptr_t>(&now);
+    for (unsigned char& byte : noise) {
+      mixed = mixed * 6364136223846793005ULL + 1442695040888963407ULL;
+      byte = static_cast<unsigned char>(mixed >> 56);
+    }
+  }
+  std::string name = ".dotsphere-";
+  for (unsigned char byte : noise) name += Letters[byte % Letters.size()];
+  return name;
+}
 
 }  // namespace
 
-int RememberTemporary(const char* path) noexcept {
-  if (std::strlen(path) >= PATH_MAX) return -1;
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    if (slots[i].used != 0) continue;
-    std::strcpy(slots[i].path.data(), path);
-    slots[i].used = 1;
-    return static_cast<int>(i);
+int CreateTemporary(const std::string& folder, std::string& path, int& slot) {
+  constexpr int Attempts = 100;
+  const SignalsHeld held;
+  for (int attempt = 0; attempt < Attempts; ++attempt) {
+    std::string candidate = folder.empty() ? RandomName() : folder + "/" + RandomName();
+    const int registered = Register(candidate);
+    if (registered < 0) return -1;
+    const int descriptor = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0) {
+      path = std::move(candidate);
+      slot = registered;
+      return descriptor;
+    }
+    // Not ours: forget the name without removing it.
+    const int reason = errno;
+    slots[static_cast<std::size_t>(registered)].used = 0;
+    errno = reason;
+    if (reason != EEXIST) return -1;
   }
   return -1;
 }
 
-void ForgetTemporary(int slot) noexcept {
-  if (slot >= 0) slots[static_cast<std::size_t>(slot)].used = 0;
+int CommitTemporary(int slot, const char* target) noexcept {
+  if (slot < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  const SignalsHeld held;
+  Slot& entry = slots[static_cast<std::size_t>(slot)];
+  if (rename(entry.path.data(), target) != 0) return -1;
+  entry.used = 0;
+  return 0;
+}
+
+void RemoveTemporary(int slot) noexcept {
+  if (slot < 0) return;
+  const SignalsHeld held;
+  Slot& entry = slots[static_cast<std::size_t>(slot)];
+  if (entry.used != 0) unlink(entry.path.data());
+  entry.used = 0;
 }
 
 void RemoveTemporaries() noexcept {

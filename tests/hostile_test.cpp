@@ -1,0 +1,208 @@
+// The program misused as a hostile user would: odd output targets, signals at any moment,
+// closed descriptors, odd arguments. Whatever happens, nothing but regular files is written,
+// no temporary is left and every refusal is one line.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <thread>
+
+#include "process.hpp"
+#include "scratch_folder.hpp"
+
+namespace dotsphere {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::EntryNames;
+using testing_support::ProcessResult;
+using testing_support::RunProcess;
+
+const std::string Program = DOTSPHERE_BINARY;
+
+ProcessResult RunProgram(std::vector<std::string> arguments, const std::function<void(int)>& whileRunning = {}) {
+  arguments.insert(arguments.begin(), Program);
+  return RunProcess(arguments, whileRunning);
+}
+
+void ExpectOneLineError(const ProcessResult& result, int status, const std::string& mentions) {
+  EXPECT_EQ(result.exitStatus, status) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(result.err.starts_with("dotsphere: ")) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_NE(result.err.find(mentions), std::string::npos) << result.err;
+}
+
+// What a node is, to tell that it was left alone.
+struct NodeIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  mode_t mode = 0;
+  bool operator==(const NodeIdentity&) const = default;
+};
+
+std::optional<NodeIdentity> Identify(const fs::path& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return std::nullopt;
+  return NodeIdentity{status.st_dev, status.st_ino, status.st_mode};
+}
+
+class HostileTest : public testing::Test {
+ protected:
+  testing_support::ScratchFolder scratchFolder;
+  const fs::path& scratch = scratchFolder.path();
+};
+
+enum class Node { Fifo, Socket, Folder, Device };
+
+// Makes a node that is not a regular file; false when this machine does not allow it (a
+// device needs root and a container that lets it).
+bool MakeNode(Node node, const fs::path& path) {
+  switch (node) {
+    case Node::Fifo:
+      return mkfifo(path.c_str(), 0666) == 0;
+    case Node::Folder:
+      return fs::create_directory(path);
+    case Node::Device:  // the same device as /dev/null
+      return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    case Node::Socket: {
+      const int descriptor = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      if (path.string().size() >= sizeof address.sun_path) return false;
+      std::copy_n(path.c_str(), path.string().size() + 1, address.sun_path);
+      const bool bound = bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      close(descriptor);
+      return bound;
+    }
+  }
+  return false;
+}
+
+struct TargetCase {
+  const char* what;
+  Node node;
+  bool throughLink;  // the target is a symbolic link to the node
+  bool asFrame;      // the node stands where --frames writes frame-005.png, not at --record
+  const char* mentions;
+};
+
+class UnwritableTargets : public HostileTest, public testing::WithParamInterface<TargetCase> {};
+
+TEST_P(UnwritableTargets, AreRefusedBeforeTheRunAndLeftAlone) {
+  const TargetCase& c = GetParam();
+  const fs::path frames = scratch / "frames";
+  fs::create_directory(frames);
+  const fs::path node = c.asFrame && !c.throughLink ? frames / "frame-005.png" : scratch / "node";
+  if (!MakeNode(c.node, node)) GTEST_SKIP() << "cannot make a " << c.what << " here";
+  fs::path target = node;
+  if (c.throughLink) {
+    target = c.asFrame ? frames / "frame-005.png" : scratch / "link.gif";
+    fs::create_symlink(node, target);
+  }
+  const auto nodeBefore = Identify(node);
+  const auto targetBefore = Identify(target);
+
+  const std::vector<std::string> arguments = c.asFrame
+                                                 ? std::vector<std::string>{"--display", "none", "--frames", frames}
+                                                 : std::vector<std::string>{"--display", "none", "--record", target};
+  ExpectOneLineError(RunProgram(arguments), 1, c.mentions);
+  EXPECT_EQ(Identify(node), nodeBefore) << "the node is never touched";
+  EXPECT_EQ(Identify(target), targetBefore) << "nor the link to it";
+  const std::vector<std::string> left = EntryNames(frames);
+  EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"frame-005.png"}) << "no frame written before";
+  for (const std::string& name : EntryNames(scratch)) EXPECT_FALSE(name.starts_with(".")) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nodes, UnwritableTargets,
+    testing::Values(TargetCase{"FIFO", Node::Fifo, false, false, "it is a FIFO"},
+                    TargetCase{"socket", Node::Socket, false, false, "it is a socket"},
+                    TargetCase{"folder", Node::Folder, false, false, "it is a directory"},
+                    TargetCase{"device", Node::Device, false, false, "it is a device"},
+                    TargetCase{"link to a FIFO", Node::Fifo, true, false, "link.gif: it is a FIFO"},
+                    TargetCase{"link to a device", Node::Device, true, false, "link.gif: it is a device"},
+                    TargetCase{"FIFO as a frame", Node::Fifo, false, true, "frame-005.png: it is a FIFO"},
+                    TargetCase{"folder as a frame", Node::Folder, false, true, "frame-005.png: it is a directory"},
+                    TargetCase{"link to a device as a frame", Node::Device, true, true,
+                               "frame-005.png: it is a device"}));
+
+TEST_F(HostileTest, TheSystemsOwnNullDeviceIsRefusedAndLeftAlone) {
+  const auto before = Identify("/dev/null");
+  ASSERT_TRUE(before);
+  for (const char* target : {"/dev/null", "/dev/stdout"})
+    ExpectOneLineError(RunProgram({"--display", "none", "--record", target}), 1, "not a regular file");
+  EXPECT_EQ(Identify("/dev/null"), before);
+}
+
+TEST_F(HostileTest, ALinkIsFollowedAndStays) {
+  fs::create_directory(scratch / "real");
+  std::ofstream(scratch / "real" / "old.gif") << "an older recording";
+  fs::create_symlink("real/old.gif", scratch / "run.gif");  // relative, as links usually are
+  fs::create_symlink(scratch / "real" / "new.gif", scratch / "dangling.gif");
+
+  for (const char* name : {"run.gif", "dangling.gif"}) {
+    const ProcessResult result =
+        RunProgram({"--display", "none", "--seed", "1", "--record", (scratch / name).string()});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_TRUE(fs::is_symlink(scratch / name)) << name;
+  }
+  EXPECT_EQ(EntryNames(scratch), (std::vector<std::string>{"dangling.gif", "real", "run.gif"}));
+  EXPECT_EQ(EntryNames(scratch / "real"), (std::vector<std::string>{"new.gif", "old.gif"}));
+  std::ifstream gif(scratch / "real" / "old.gif");
+  std::string signature(6, '\0');
+  gif.read(signature.data(), 6);
+  EXPECT_EQ(signature, "GIF89a") << "the file the link names was replaced";
+}
+
+TEST_F(HostileTest, AnyLegalFileNameWorks) {
+  const std::string longest(255 - 4, 'n');
+  const fs::path frames = scratch / std::string(255, 'f');
+  const ProcessResult result = RunProgram({"--display", "none", "--seed", "1", "--record",
+                                           (scratch / (longest + ".gif")).string(), "--frames", frames.string()});
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(EntryNames(scratch), (std::vector<std::string>{std::string(255, 'f'), longest + ".gif"}));
+  EXPECT_EQ(EntryNames(frames).size(), 400u);
+}
+
+TEST_F(HostileTest, ATemporaryLeftByAKilledRunNeverBlocksTheNext) {
+  const fs::path target = scratch / "run.gif";
+  const ProcessResult killed =
+      RunProgram({"--display", "none", "--rate", "100", "--record", target.string()}, [](int pid) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(pid, SIGKILL);
+      });
+  EXPECT_EQ(killed.signal, SIGKILL);
+  // Names a killed run of any process id may have used, the way older versions named them.
+  for (int pid = 1; pid < 50; ++pid) std::ofstream(scratch / (".run.gif." + std::to_string(pid) + ".tmp"));
+  const ProcessResult again = RunProgram({"--display", "none", "--seed", "1", "--record", target.string()});
+  EXPECT_EQ(again.exitStatus, 0) << again.err;
+  EXPECT_TRUE(fs::is_regular_file(target));
+}
+
+TEST_F(HostileTest, RecordingOverOneOfTheFramesIsAUsageError) {
+  const fs::path frames = scratch / "d";
+  fs::create_symlink("d", scratch / "link-to-d");
+  fs::create_symlink("d/frame-001.png", scratch / "link.gif");
+  for (const fs::path& record : {frames / "frame-005.png", frames / "." / "frame-399.png",
+                                 scratch / "link-to-d" / "frame-000.png", scratch / "link.gif"}) {
+    const ProcessResult result = RunProgram({"--display", "none", "--frames", frames, "--record", record});
+    ExpectOneLineError(result, 2, "--record");
+    EXPECT_FALSE(fs::exists(frames)) << record << ": nothing written";
+  }
+}
+
+}  // namespace
+}  // namespace dotsphere
