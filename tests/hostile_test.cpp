@@ -41,8 +41,12 @@ void ExpectOneLineError(const ProcessResult& result, int status, const std::stri
   EXPECT_EQ(result.exitStatus, status) << result.err;
   EXPECT_EQ(result.out, "");
   EXPECT_TRUE(result.err.starts_with("dotsphere: ")) << result.err;
-  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-  EXPECT_NE(result.err.find(mentions), std::string::npos) << result.err;
+  // A usage error adds the pointer to --help.
+  const std::string hint = "Try 'dotsphere --help' for more information.\n";
+  const bool usage = status == 2;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), usage ? 2 : 1) << result.err;
+  if (usage) EXPECT_TRUE(result.err.ends_with(hint)) << result.err;
+  EXPECT_NE(result.err.substr(0, result.err.find('\n')).find(mentions), std::string::npos) << result.err;
 }
 
 // What a node is, to tell that it was left alone.
