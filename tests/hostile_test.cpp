@@ -45,7 +45,9 @@ void ExpectOneLineError(const ProcessResult& result, int status, const std::stri
   const std::string hint = "Try 'dotsphere --help' for more information.\n";
   const bool usage = status == 2;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), usage ? 2 : 1) << result.err;
-  if (usage) EXPECT_TRUE(result.err.ends_with(hint)) << result.err;
+  if (usage) {
+    EXPECT_TRUE(result.err.ends_with(hint)) << result.err;
+  }
   EXPECT_NE(result.err.substr(0, result.err.find('\n')).find(mentions), std::string::npos) << result.err;
 }
 
