@@ -13,6 +13,7 @@
 #include "host/frame_writer.hpp"
 #include "host/gif_recorder.hpp"
 #include "platform/host.hpp"
+#include "platform/platform.hpp"
 #include "scene/animation.hpp"
 #include "scene/cloud.hpp"
 #include "scene/scene_data.hpp"
@@ -23,7 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t Seed = 2026;
-constexpr double OriginalRate = 25'175'000.0 / (800.0 * 449.0);
 
 fs::path ScratchFolder() {
   std::string pattern = (fs::temp_directory_path() / "dotsphere-bench-XXXXXX").string();
@@ -71,7 +71,7 @@ BENCHMARK(WholeRunWithFrames)->Unit(benchmark::kMillisecond);
 void WholeRunWithRecord(benchmark::State& state) {
   const fs::path folder = ScratchFolder();
   for (auto _ : state) {
-    host::GifRecorder recorder(folder / "run.gif", OriginalRate, AnimationFrames, "benchmark");
+    host::GifRecorder recorder(folder / "run.gif", platform::OriginalRefreshRate, AnimationFrames, "benchmark");
     RunOnce(&recorder);
   }
   fs::remove_all(folder);

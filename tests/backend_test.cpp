@@ -6,8 +6,10 @@
 
 #include <filesystem>
 
+#include "platform/exit_status.hpp"
 #include "png_reader.hpp"
 #include "process.hpp"
+#include "scene/animation.hpp"
 #include "scratch_folder.hpp"
 
 namespace dotsphere {
@@ -26,9 +28,9 @@ TEST_P(SameFrames, FromBothBackEnds) {
   for (const auto& [program, folder] : {std::pair{DOTSPHERE_X87_BINARY, "x87"}, {DOTSPHERE_MPFR_BINARY, "mpfr"}}) {
     const auto result = testing_support::RunProcess(
         {program, "--display", "none", "--rate", "0", "--seed", seed, "--frames", (scratch / folder).string()});
-    ASSERT_EQ(result.exitStatus, 0) << program << ": " << result.err;
+    ASSERT_EQ(result.exitStatus, platform::ExitFinished) << program << ": " << result.err;
   }
-  for (int frame = 0; frame < 400; ++frame) {
+  for (int frame = 0; frame < AnimationFrames; ++frame) {
     const std::string name = testing_support::FrameFileName(frame);
     const auto x87 = testing_support::ReadPng((scratch / "x87" / name).string());
     const auto mpfr = testing_support::ReadPng((scratch / "mpfr" / name).string());

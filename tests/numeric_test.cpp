@@ -12,6 +12,7 @@
 #include "numeric/extended.hpp"
 #include "numeric/integer.hpp"
 #include "numeric/real6.hpp"
+#include "platform/exit_status.hpp"
 #include "runtime_error.hpp"
 
 namespace dotsphere {
@@ -236,7 +237,7 @@ TEST(Coprocessor, MissingPrecisionStopsTheProgramBeforeAnythingElse) {
   const int status = WithWrongPrecision([&] { return app::RunCommandLine(arguments); });
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Numeric co-processor required\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(status, 255);
+  EXPECT_EQ(status, platform::ExitNoCoprocessor);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "app/option_table.hpp"
 #include "app/options.hpp"
+#include "app/reference.hpp"
 
 namespace dotsphere::app {
 namespace {
@@ -148,6 +149,34 @@ TEST(OptionTable, HelpAndReadmeListEveryOptionAndNoOther) {
   for (const OptionSpec& option : OptionTable())
     if (!option.shortName.empty()) readmeNames.insert(std::string(option.shortName));
   EXPECT_EQ(readmeNames, tableNames);
+}
+
+// The statuses in the first column of the README's exit-status table.
+std::set<int> ReadmeExitStatuses() {
+  std::ifstream readme(DOTSPHERE_SOURCE_DIR "/README.md");
+  std::set<int> statuses;
+  std::string line;
+  bool inSection = false;
+  while (std::getline(readme, line)) {
+    if (line.starts_with("## ")) inSection = line == "## Exit status";
+    if (!inSection || !line.starts_with("|")) continue;
+    const std::string firstCell = line.substr(1, line.find('|', 1) - 1);
+    const std::regex number("[0-9]+");
+    for (auto match = std::sregex_iterator(firstCell.begin(), firstCell.end(), number); match != std::sregex_iterator();
+         ++match)
+      statuses.insert(std::stoi(match->str()));
+  }
+  return statuses;
+}
+
+TEST(ExitStatusTable, HelpAndReadmeListEveryStatusAndNoOther) {
+  std::set<int> tableStatuses;
+  const std::string help = UsageText();
+  for (const ExitStatus& row : ExitStatusTable()) {
+    EXPECT_TRUE(tableStatuses.insert(row.status).second) << row.status << " is listed twice";
+    EXPECT_NE(help.find("\n  " + std::to_string(row.status) + " "), std::string::npos) << row.status;
+  }
+  EXPECT_EQ(ReadmeExitStatuses(), tableStatuses);
 }
 
 TEST(OptionTable, HelpLinesFitEightyColumns) {

@@ -11,8 +11,11 @@
 #include <thread>
 
 #include "fixtures.hpp"
+#include "platform/exit_status.hpp"
 #include "png_reader.hpp"
 #include "process.hpp"
+#include "program.hpp"
+#include "scene/animation.hpp"
 #include "scratch_folder.hpp"
 
 namespace dotsphere {
@@ -23,7 +26,7 @@ using testing_support::ProcessResult;
 using testing_support::ReadPng;
 using testing_support::RunProcess;
 
-const std::string Program = DOTSPHERE_BINARY;
+using testing_support::Program;
 
 ProcessResult RunProgram(std::vector<std::string> arguments, const std::function<void(int)>& whileRunning = {}) {
   arguments.insert(arguments.begin(), Program);
@@ -36,7 +39,7 @@ class ProgramTest : public testing::Test {
  protected:
   static std::vector<std::string> FrameNames() {
     std::vector<std::string> names;
-    for (int i = 0; i < 400; ++i) names.push_back(testing_support::FrameFileName(i));
+    for (int i = 0; i < AnimationFrames; ++i) names.push_back(testing_support::FrameFileName(i));
     return names;
   }
 
@@ -55,7 +58,7 @@ class ProgramTest : public testing::Test {
 
 TEST_F(ProgramTest, PlainRunIsSilentAndSucceeds) {
   const ProcessResult result = RunProgram({});
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, platform::ExitFinished);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
 }
@@ -65,7 +68,7 @@ TEST_F(ProgramTest, WritesFourHundredFramesAndTheSameSeedGivesTheSameFrames) {
   const ProcessResult second = RunProgram({"--seed", "42", "--frames", (scratch / "b").string()});
   const ProcessResult other = RunProgram({"--seed", "43", "--frames", (scratch / "c").string()});
   for (const ProcessResult* result : {&first, &second, &other}) {
-    EXPECT_EQ(result->exitStatus, 0);
+    EXPECT_EQ(result->exitStatus, platform::ExitFinished);
     EXPECT_EQ(result->out + result->err, "");
   }
   EXPECT_EQ(EntryNames(scratch / "a"), FrameNames());
@@ -105,7 +108,7 @@ TEST_F(ProgramTest, InterruptDuringAPacedRunFinishesAllFramesThenPrintsCaretC) {
     kill(pid, SIGINT);
   });
   EXPECT_EQ(result.signal, 0);
-  EXPECT_EQ(result.exitStatus, 255);
+  EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak);
   EXPECT_EQ(result.out, "^C\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(EntryNames(scratch), FrameNames());
@@ -119,7 +122,7 @@ TEST_F(ProgramTest, CtrlCOnTheTerminalShowsCaretCOnceAndLeavesTheTerminalAsItWas
         const char interrupt = 0x03;  // what the keyboard sends for Ctrl-C
         EXPECT_EQ(write(master, &interrupt, 1), 1);
       });
-  EXPECT_EQ(result.process.exitStatus, 255);
+  EXPECT_EQ(result.process.exitStatus, platform::ExitCtrlBreak);
   // Without ECHOCTL the terminal echoes the raw control byte, which shows as nothing.
   std::string shown = result.process.out;
   std::erase(shown, '\x03');
@@ -147,7 +150,7 @@ TEST_P(ProgramErrors, OneLineOnStderrAndNothingElse) {
   EXPECT_EQ(result.out, "");
   // A usage error adds a second line pointing to --help; every other failure is one line.
   const std::string hint = "Try 'dotsphere --help' for more information.\n";
-  const bool usage = GetParam().exitStatus == 2;
+  const bool usage = GetParam().exitStatus == platform::ExitUsage;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), usage ? 2 : 1) << result.err;
   EXPECT_EQ(result.err.ends_with("\n" + hint), usage) << result.err;
   EXPECT_TRUE(result.err.starts_with("dotsphere: ")) << result.err;
@@ -155,21 +158,24 @@ TEST_P(ProgramErrors, OneLineOnStderrAndNothingElse) {
   EXPECT_EQ(EntryNames(scratch), std::vector<std::string>{"file"}) << "nothing written";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ProgramErrors,
-                         testing::Values(BadInput{{"--colour"}, 2, "--colour"}, BadInput{{"--seed", "abc"}, 2, "abc"},
-                                         BadInput{{"--seed", "4294967296"}, 2, "4294967296"},
-                                         BadInput{{"--seed"}, 2, "--seed needs a value"},
-                                         BadInput{{"--rate", "fast"}, 2, "fast"}, BadInput{{"--rate", "-70"}, 2, "-70"},
-                                         BadInput{{"--display", "vga"}, 2, "vga"},
-                                         BadInput{{"--", "--help"}, 2, "unexpected argument '--help'"},
-                                         BadInput{{"--frames", "SCRATCH/file"}, 1, "Not a directory"},
-                                         BadInput{{"--frames", "SCRATCH/file/frames"}, 1, "file/frames"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramErrors,
+    testing::Values(BadInput{{"--colour"}, platform::ExitUsage, "--colour"},
+                    BadInput{{"--seed", "abc"}, platform::ExitUsage, "abc"},
+                    BadInput{{"--seed", "4294967296"}, platform::ExitUsage, "4294967296"},
+                    BadInput{{"--seed"}, platform::ExitUsage, "--seed needs a value"},
+                    BadInput{{"--rate", "fast"}, platform::ExitUsage, "fast"},
+                    BadInput{{"--rate", "-70"}, platform::ExitUsage, "-70"},
+                    BadInput{{"--display", "vga"}, platform::ExitUsage, "vga"},
+                    BadInput{{"--", "--help"}, platform::ExitUsage, "unexpected argument '--help'"},
+                    BadInput{{"--frames", "SCRATCH/file"}, platform::ExitHostFailure, "Not a directory"},
+                    BadInput{{"--frames", "SCRATCH/file/frames"}, platform::ExitHostFailure, "file/frames"}));
 
 TEST_F(ProgramTest, WriteFailureDuringTheRunLeavesNoPartialFrame) {
   // A file-size limit of 512 bytes lets the folder check pass and fails the first frame.
   const ProcessResult result =
       RunProcess({"/bin/sh", "-c", "ulimit -f 1; exec \"$0\" \"$@\"", Program, "--frames", scratch.string()});
-  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.exitStatus, platform::ExitHostFailure);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   EXPECT_NE(result.err.find("frame-000.png"), std::string::npos) << result.err;
@@ -178,12 +184,12 @@ TEST_F(ProgramTest, WriteFailureDuringTheRunLeavesNoPartialFrame) {
 
 TEST_F(ProgramTest, HelpAndVersion) {
   const ProcessResult help = RunProgram({"--help"});
-  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.exitStatus, platform::ExitFinished);
   for (const char* mention : {"Usage: dotsphere", "--seed", "--frames", "--rate", "--display", "255", "215"})
     EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
   for (const char* option : {"--version", "-V"}) {
     const ProcessResult version = RunProgram({option});
-    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.exitStatus, platform::ExitFinished);
     EXPECT_TRUE(version.out.starts_with("dotsphere ")) << version.out;
     EXPECT_NE(version.out.find("MIT License"), std::string::npos) << version.out;
   }

@@ -12,8 +12,12 @@
 #include <numeric>
 #include <thread>
 
+#include "platform/exit_status.hpp"
+#include "platform/platform.hpp"
 #include "png_reader.hpp"
 #include "process.hpp"
+#include "program.hpp"
+#include "scene/animation.hpp"
 #include "scratch_folder.hpp"
 
 namespace dotsphere {
@@ -22,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ProcessResult;
 
-const std::string Program = DOTSPHERE_BINARY;
+using testing_support::Program;
 
 struct DecodedGif {
   int width = 0;
@@ -101,7 +105,7 @@ TEST_P(RecordedFrames, DecodeToTheExactFramesAtTheRunsPace) {
   // Paced runs would take seconds; the recording's timing does not depend on the pace.
   if (c.rate.empty()) arguments.insert(arguments.end(), {"--rate", "0"});
   const ProcessResult result = testing_support::RunProcess(arguments);
-  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  ASSERT_EQ(result.exitStatus, platform::ExitFinished) << result.err;
   EXPECT_EQ(result.out + result.err, "");
 
   const auto gif = ReadGif(scratch / "run.gif");
@@ -114,7 +118,7 @@ TEST_P(RecordedFrames, DecodeToTheExactFramesAtTheRunsPace) {
   EXPECT_EQ(gif->palette[31].Red, 255);
   EXPECT_EQ(gif->palette[17].Red, 20);
 
-  const int kept = (400 + c.keepEvery - 1) / c.keepEvery;
+  const int kept = (AnimationFrames + c.keepEvery - 1) / c.keepEvery;
   ASSERT_EQ(static_cast<int>(gif->frames.size()), kept);
   for (int j = 0; j < kept; ++j) {
     const std::string name = testing_support::FrameFileName(j * c.keepEvery);
@@ -124,12 +128,12 @@ TEST_P(RecordedFrames, DecodeToTheExactFramesAtTheRunsPace) {
   }
   for (int delay : gif->delays) EXPECT_GE(delay, 2);
   const int total = std::accumulate(gif->delays.begin(), gif->delays.end(), 0);
-  EXPECT_NEAR(total / 100.0, 400.0 / c.nominalRate, 0.01) << "playback lasts as long as the run";
+  EXPECT_NEAR(total / 100.0, AnimationFrames / c.nominalRate, 0.01) << "playback lasts as long as the run";
   EXPECT_EQ(Entries(), (std::vector<std::string>{"frames", "run.gif"})) << "no temporary file left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, RecordedFrames,
-                         testing::Values(RecordCase{{}, 25175000.0 / (800 * 449), 2},
+                         testing::Values(RecordCase{{}, platform::OriginalRefreshRate, 2},
                                          RecordCase{{"--rate", "200"}, 200.0, 4}));
 
 TEST_F(RecordingTest, UnwritableFileIsFoundBeforeTheRun) {
@@ -137,7 +141,7 @@ TEST_F(RecordingTest, UnwritableFileIsFoundBeforeTheRun) {
   for (const fs::path& target : {scratch / "file" / "run.gif", scratch / "missing" / "run.gif", scratch}) {
     const ProcessResult result =
         testing_support::RunProcess({Program, "--display", "none", "--record", target.string()});
-    EXPECT_EQ(result.exitStatus, 1) << target;
+    EXPECT_EQ(result.exitStatus, platform::ExitHostFailure) << target;
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(result.err.starts_with("dotsphere: cannot record to ")) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
@@ -150,7 +154,7 @@ TEST_F(RecordingTest, FailureDuringTheRecordingLeavesNoFile) {
   const ProcessResult result =
       testing_support::RunProcess({"/bin/sh", "-c", "ulimit -f 1; exec \"$0\" \"$@\"", Program, "--display", "none",
                                    "--record", (scratch / "run.gif").string()});
-  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.exitStatus, platform::ExitHostFailure);
   EXPECT_TRUE(result.err.starts_with("dotsphere: cannot record to ")) << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   EXPECT_EQ(Entries(), std::vector<std::string>{});
@@ -164,7 +168,7 @@ TEST_F(RecordingTest, TerminationLeavesNoHalfWrittenFile) {
                                     std::this_thread::sleep_for(std::chrono::milliseconds(600));
                                     kill(pid, SIGTERM);
                                   });
-  EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
+  EXPECT_EQ(result.exitStatus, platform::ExitOnSignal(SIGTERM));
   EXPECT_EQ(Entries(), std::vector<std::string>{"frames"});
   for (const auto& entry : fs::directory_iterator(scratch / "frames"))
     EXPECT_TRUE(entry.path().filename().string().starts_with("frame-")) << entry.path();

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "platform/exit_status.hpp"
+
 #define EXPECT_RUNTIME_ERROR_215(statement, where) \
   EXPECT_EXIT(                                     \
       {                                            \
         dup2(STDERR_FILENO, STDOUT_FILENO);        \
         statement;                                 \
       },                                           \
-      ::testing::ExitedWithCode(215), "^Runtime error 215 at " where "\\.\n$")
+      ::testing::ExitedWithCode(::dotsphere::platform::ExitIntegerOverflow), "^Runtime error 215 at " where "\\.\n$")

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fixtures.hpp"
+#include "platform/exit_status.hpp"
 #include "platform/host.hpp"
 #include "scene/animation.hpp"
 #include "scene/cloud.hpp"
@@ -185,9 +186,9 @@ TEST(UpdateScene, FourHundredFramesFromTheStartValues) {
 
 TEST_F(HostedTest, RunAnimationRunsFourHundredFramesAndEndsTheSceneWhereItShould) {
   Begin(0);
-  EXPECT_EQ(RunAnimation(), 0);
-  EXPECT_EQ(FrameCount, 400);
-  std::vector<int> expected(400);
+  EXPECT_EQ(RunAnimation(), platform::ExitFinished);
+  EXPECT_EQ(FrameCount, 400);  // the original's count, which AnimationFrames names everywhere else
+  std::vector<int> expected(AnimationFrames);
   std::iota(expected.begin(), expected.end(), 0);
   EXPECT_EQ(observer.indices, expected);
   EXPECT_EQ(static_cast<Extended>(AngleXY), 490.0L);
@@ -313,8 +314,8 @@ TEST_F(HostedTest, CtrlBreakIsRememberedAndEndsWithCaretC) {
   testing::internal::CaptureStdout();
   const int status = RunAnimation();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "^C\n");
-  EXPECT_EQ(status, 255);
-  EXPECT_EQ(observer.indices.size(), 400u);
+  EXPECT_EQ(status, platform::ExitCtrlBreak);
+  EXPECT_EQ(observer.indices.size(), static_cast<std::size_t>(AnimationFrames));
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 #include <thread>
 
+#include "platform/exit_status.hpp"
 #include "process.hpp"
+#include "program.hpp"
 
 namespace dotsphere {
 namespace {
@@ -17,7 +19,7 @@ namespace {
 using testing_support::RunInTerminal;
 using testing_support::TerminalResult;
 
-const std::string Program = DOTSPHERE_BINARY;
+using testing_support::Program;
 
 constexpr std::string_view EnterAlternateScreen = "\x1b[?1049h";
 constexpr std::string_view LeaveAlternateScreen = "\x1b[?1049l";
@@ -50,7 +52,7 @@ void ExpectTerminalGivenBack(const TerminalResult& result) {
 TEST(TerminalMonitor, DrawsOnTheAlternateScreenAndGivesTheTerminalBack) {
   const TerminalResult result =
       RunInTerminal({Program, "--display", "terminal", "--rate", "400", "--seed", "8"}, {}, 170, 52);
-  EXPECT_EQ(result.process.exitStatus, 0);
+  EXPECT_EQ(result.process.exitStatus, platform::ExitFinished);
   ExpectTerminalGivenBack(result);
   EXPECT_NE(result.process.out.find("\x1b[?2026h"), std::string::npos) << "frames are wrapped in synchronized output";
   // Nothing follows the return to the shell's screen.
@@ -59,7 +61,7 @@ TEST(TerminalMonitor, DrawsOnTheAlternateScreenAndGivesTheTerminalBack) {
 
 TEST(TerminalMonitor, IsTheAutomaticChoiceWithoutAWindowSystem) {
   const TerminalResult result = RunInTerminal({Program, "--rate", "400", "--seed", "8"});
-  EXPECT_EQ(result.process.exitStatus, 0);
+  EXPECT_EQ(result.process.exitStatus, platform::ExitFinished);
   ExpectTerminalGivenBack(result);
 }
 
@@ -69,7 +71,7 @@ TEST(TerminalMonitor, TerminationGivesTheTerminalBackAndEndsWith128PlusTheSignal
       std::this_thread::sleep_for(std::chrono::milliseconds(700));
       kill(pid, signalNumber);
     });
-    EXPECT_EQ(result.process.exitStatus, 128 + signalNumber) << signalNumber;
+    EXPECT_EQ(result.process.exitStatus, platform::ExitOnSignal(signalNumber)) << signalNumber;
     ExpectTerminalGivenBack(result);
   }
 }
@@ -80,7 +82,7 @@ TEST(TerminalMonitor, CtrlCFinishesTheRunThenPrintsCaretCOnTheShellScreen) {
     const char interrupt = 0x03;
     EXPECT_EQ(write(master, &interrupt, 1), 1);
   });
-  EXPECT_EQ(result.process.exitStatus, 255);
+  EXPECT_EQ(result.process.exitStatus, platform::ExitCtrlBreak);
   ExpectTerminalGivenBack(result);
   const std::string& out = result.process.out;
   EXPECT_TRUE(out.ends_with(std::string(LeaveAlternateScreen) + "^C\r\n")) << "^C is written after text mode is back";
@@ -98,7 +100,7 @@ TEST(TerminalMonitor, RedrawsAtTheNewSizeAfterAResize) {
         kill(pid, SIGWINCH);
       },
       170, 52);
-  EXPECT_EQ(result.process.exitStatus, 0);
+  EXPECT_EQ(result.process.exitStatus, platform::ExitFinished);
   ExpectTerminalGivenBack(result);
   const std::string& out = result.process.out;
   const std::size_t cleared = out.find("\x1b[2J", out.find(EnterAlternateScreen) + EnterAlternateScreen.size() + 12);

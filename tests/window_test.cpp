@@ -12,8 +12,11 @@
 #include <thread>
 
 #include "host/palette.hpp"
+#include "platform/exit_status.hpp"
 #include "png_reader.hpp"
 #include "process.hpp"
+#include "program.hpp"
+#include "scene/animation.hpp"
 #include "scratch_folder.hpp"
 #include "x11_session.hpp"
 
@@ -25,7 +28,7 @@ using testing_support::ProcessResult;
 using testing_support::Screenshot;
 using testing_support::X11Session;
 
-const std::string Program = DOTSPHERE_BINARY;
+using testing_support::Program;
 
 std::uint32_t Rgb(std::uint8_t index) {
   const host::Rgb8 colour = host::DefaultColour(index);
@@ -95,14 +98,14 @@ TEST_P(WindowPictures, ShowTheFramesAtTheirShapeAndPace) {
       if (auto shot = x11.Capture(*window)) shots.push_back(std::move(*shot));
     }
   });
-  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.exitStatus, platform::ExitFinished) << result.err;
   EXPECT_EQ(result.out + result.err, "");
   // 400 frames at 70.086 Hz take 5.7 s; the bounds only catch a run that is not paced at all.
   EXPECT_GT(result.elapsed.count(), 4.0);
   EXPECT_LT(result.elapsed.count(), 15.0);
 
   std::vector<std::vector<std::uint8_t>> frames;
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < AnimationFrames; ++i) {
     const std::string name = testing_support::FrameFileName(i);
     const auto decoded = testing_support::ReadPng((scratch / name).string());
     ASSERT_TRUE(decoded) << name;
@@ -169,7 +172,7 @@ TEST_F(WindowTest, ClosingTheWindowCountsAsCtrlBreak) {
     x11.RequestClose(*window);
   });
   const std::chrono::duration<double> afterClose = std::chrono::steady_clock::now() - closed;
-  EXPECT_EQ(result.exitStatus, 255);
+  EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak);
   EXPECT_EQ(result.out, "^C\n");
   EXPECT_EQ(result.err, "");
   EXPECT_LT(afterClose.count(), 12.0) << "the frames after the close should no longer be paced";
@@ -177,7 +180,7 @@ TEST_F(WindowTest, ClosingTheWindowCountsAsCtrlBreak) {
 
 TEST(WindowErrors, NoDisplayToOpenAWindowOn) {
   const ProcessResult result = testing_support::RunProcess({Program, "--display", "window"});
-  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.exitStatus, platform::ExitHostFailure);
   EXPECT_EQ(result.out, "");
   EXPECT_TRUE(result.err.starts_with("dotsphere: cannot open a window: ")) << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;

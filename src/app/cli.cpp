@@ -10,6 +10,7 @@
 #include "host/gif_recorder.hpp"
 #include "host/monitors.hpp"
 #include "numeric/extended.hpp"
+#include "platform/exit_status.hpp"
 #include "platform/host.hpp"
 #include "scene/animation.hpp"
 #include "scene/cloud.hpp"
@@ -21,10 +22,6 @@
 namespace dotsphere::app {
 
 namespace {
-
-constexpr int ExitIoError = 1;
-constexpr int ExitUsage = 2;
-constexpr int ExitNoCoprocessor = 255;
 
 void Complain(const char* message) { std::fprintf(stderr, "dotsphere: %s\n", message); }
 
@@ -42,12 +39,12 @@ int Run(const Options& options) {
 
     platform::HostSettings settings;
     settings.monitor = monitor.get();
-    settings.rate = options.rate.value_or(choice.watched ? OriginalRefreshRate : 0.0);
+    settings.rate = options.rate.value_or(choice.watched ? platform::OriginalRefreshRate : 0.0);
     settings.seed = options.seed;
     if (options.recordFile) {
       // A recording names its seed, so that it can be made again: take it from the clock now.
       if (!settings.seed) settings.seed = SeedFromTime(platform::GetTimeOfDay());
-      const double nominalRate = settings.rate > 0.0 ? settings.rate : OriginalRefreshRate;
+      const double nominalRate = settings.rate > 0.0 ? settings.rate : platform::OriginalRefreshRate;
       recorder.emplace(*options.recordFile, nominalRate, AnimationFrames,
                        "dotsphere " DOTSPHERE_VERSION " --seed " + std::to_string(*settings.seed));
     }
@@ -60,7 +57,7 @@ int Run(const Options& options) {
   } catch (const platform::HostError& error) {
     platform::EndRun();
     Complain(error.what());
-    return ExitIoError;
+    return platform::ExitHostFailure;
   }
 }
 
@@ -70,7 +67,7 @@ int RunCommandLine(std::span<const char* const> arguments) {
   if (!ExtendedArithmeticWorks()) {
     std::fputs("Numeric co-processor required\n", stdout);
     std::fflush(stdout);
-    return ExitNoCoprocessor;
+    return platform::ExitNoCoprocessor;
   }
   Options options;
   try {
@@ -78,11 +75,11 @@ int RunCommandLine(std::span<const char* const> arguments) {
   } catch (const UsageError& error) {
     Complain(error.what());
     std::fputs("Try 'dotsphere --help' for more information.\n", stderr);
-    return ExitUsage;
+    return platform::ExitUsage;
   }
   if (options.help) {
     std::fputs(UsageText().c_str(), stdout);
-    return 0;
+    return platform::ExitFinished;
   }
   if (options.version) {
     std::printf(
@@ -90,7 +87,7 @@ int RunCommandLine(std::span<const char* const> arguments) {
         "Copyright the dotsphere authors.\n"
         "MIT License: free to use, copy, change and share, with no warranty.\n",
         DOTSPHERE_VERSION, ExtendedBackendName());
-    return 0;
+    return platform::ExitFinished;
   }
   return Run(options);
 }

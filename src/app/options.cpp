@@ -261,7 +261,7 @@ std::string DescribeExitStatuses() {
   constexpr std::size_t StatusColumn = 7;
   std::string out;
   for (const ExitStatus& status : ExitStatusTable())
-    out += Wrap("  " + std::string(status.status) + " ", status.meaning, StatusColumn);
+    out += Wrap("  " + std::to_string(status.status) + " ", status.meaning, StatusColumn);
   return out;
 }
 

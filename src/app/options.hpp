@@ -14,9 +14,6 @@
 
 namespace dotsphere::app {
 
-// One refresh of the original graphics mode: 25.175 MHz / (800 x 449).
-inline constexpr double OriginalRefreshRate = 25'175'000.0 / (800.0 * 449.0);
-
 struct Options {
   bool help = false;
   bool version = false;

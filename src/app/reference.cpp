@@ -1,6 +1,9 @@
 #include "app/reference.hpp"
 
 #include <array>
+#include <csignal>
+
+#include "platform/exit_status.hpp"
 
 namespace dotsphere::app {
 
@@ -24,14 +27,18 @@ const std::array Environment{
                         "shows a real window)"},
 };
 
+static_assert(platform::ExitCtrlBreak == platform::ExitNoCoprocessor, "one line tells both");
+
 const std::array ExitStatuses{
-    ExitStatus{"0", "the animation ran to its end"},
-    ExitStatus{"1", "a file could not be written, or the chosen display could not be opened"},
-    ExitStatus{"2", "the command line is wrong"},
-    ExitStatus{"129", "ended by SIGHUP (128 + the signal number), after giving the terminal back"},
-    ExitStatus{"143", "ended by SIGTERM (128 + the signal number), after giving the terminal back"},
-    ExitStatus{"215", "runtime error: integer overflow"},
-    ExitStatus{"255",
+    ExitStatus{platform::ExitFinished, "the animation ran to its end"},
+    ExitStatus{platform::ExitHostFailure, "a file could not be written, or the chosen display could not be opened"},
+    ExitStatus{platform::ExitUsage, "the command line is wrong"},
+    ExitStatus{platform::ExitOnSignal(SIGHUP),
+               "ended by SIGHUP (128 + the signal number), after giving the terminal back"},
+    ExitStatus{platform::ExitOnSignal(SIGTERM),
+               "ended by SIGTERM (128 + the signal number), after giving the terminal back"},
+    ExitStatus{platform::ExitIntegerOverflow, "runtime error: integer overflow"},
+    ExitStatus{platform::ExitCtrlBreak,
                "Ctrl-C was pressed (or the window closed) during the run, or the floating-point arithmetic does "
                "not carry 64 significant bits (\"Numeric co-processor required\")"},
 };

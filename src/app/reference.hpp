@@ -15,7 +15,7 @@ struct EnvironmentVariable {
 std::span<const EnvironmentVariable> EnvironmentTable();
 
 struct ExitStatus {
-  std::string_view status;  // "0", or "129"
+  int status;  // one of platform/exit_status.hpp
   std::string_view meaning;
 };
 

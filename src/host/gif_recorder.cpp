@@ -87,11 +87,9 @@ GifRecorder::GifRecorder(std::filesystem::path path, double rate, int frames, st
   }
   EGifSetGifVersion(gif_, true);
 
-  std::array<GifColorType, 256> colours{};
-  for (int i = 0; i < 256; ++i) {
-    const Rgb8 colour = DefaultColour(static_cast<std::uint8_t>(i));
-    colours[i] = {colour.red, colour.green, colour.blue};
-  }
+  const std::array<GifColorType, 256> colours = DefaultPaletteAs([](Rgb8 colour) {
+    return GifColorType{colour.red, colour.green, colour.blue};
+  });
   ColorMapObject* palette = GifMakeMapObject(256, colours.data());
   const bool described = palette != nullptr && EGifPutScreenDesc(gif_, platform::ScreenWidth, platform::ScreenHeight, 8,
                                                                  0, palette) == GIF_OK;

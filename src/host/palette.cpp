@@ -39,4 +39,13 @@ const std::array<DacLevels, 256> DefaultPalette{{
     {0, 0, 0},    {0, 0, 0},    {0, 0, 0},    {0, 0, 0},    {0, 0, 0},    {0, 0, 0},    {0, 0, 0},    {0, 0, 0},
 }};
 
+const std::array<Rgb8, 256>& DefaultColours() {
+  static const std::array<Rgb8, 256> colours = [] {
+    std::array<Rgb8, 256> expanded{};
+    for (std::size_t i = 0; i < expanded.size(); ++i) expanded[i] = ExpandDacLevels(DefaultPalette[i]);
+    return expanded;
+  }();
+  return colours;
+}
+
 }  // namespace dotsphere::host

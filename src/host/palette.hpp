@@ -2,6 +2,7 @@
 // The default VGA palette, as 6-bit DAC levels, and its expansion to 8-bit colour.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace dotsphere::host {
@@ -28,6 +29,17 @@ constexpr Rgb8 ExpandDacLevels(DacLevels levels) {
   return {ExpandDacLevel(levels.red), ExpandDacLevel(levels.green), ExpandDacLevel(levels.blue)};
 }
 
-inline Rgb8 DefaultColour(std::uint8_t index) { return ExpandDacLevels(DefaultPalette[index]); }
+// The default palette in 8-bit colour, expanded once.
+const std::array<Rgb8, 256>& DefaultColours();
+
+inline Rgb8 DefaultColour(std::uint8_t index) { return DefaultColours()[index]; }
+
+// The default palette in some library's own colour record: `make` turns an Rgb8 into one.
+template <class Make>
+auto DefaultPaletteAs(Make make) {
+  std::array<decltype(make(Rgb8{})), 256> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = make(DefaultColours()[i]);
+  return colours;
+}
 
 }  // namespace dotsphere::host

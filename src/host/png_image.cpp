@@ -49,11 +49,9 @@ bool EncodePng(std::FILE* file, platform::FramePixels frame, PngFailure& failure
   png_init_io(png, file);
   png_set_IHDR(png, info, platform::ScreenWidth, platform::ScreenHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  std::array<png_color, 256> palette{};
-  for (int i = 0; i < 256; ++i) {
-    const Rgb8 colour = DefaultColour(static_cast<std::uint8_t>(i));
-    palette[i] = {colour.red, colour.green, colour.blue};
-  }
+  const std::array<png_color, 256> palette = DefaultPaletteAs([](Rgb8 colour) {
+    return png_color{colour.red, colour.green, colour.blue};
+  });
   png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   png_set_pHYs(png, info, PixelsPerUnitAcross, PixelsPerUnitDown, PNG_RESOLUTION_UNKNOWN);
   std::array<png_bytep, platform::ScreenHeight> rows{};

@@ -12,14 +12,9 @@ namespace {
 constexpr std::uint32_t FullWeight = 256;
 
 const std::array<std::uint32_t, 256>& ArgbPalette() {
-  static const std::array<std::uint32_t, 256> palette = [] {
-    std::array<std::uint32_t, 256> colours{};
-    for (int i = 0; i < 256; ++i) {
-      const Rgb8 colour = DefaultColour(static_cast<std::uint8_t>(i));
-      colours[i] = 0xFF000000u | (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) | colour.blue;
-    }
-    return colours;
-  }();
+  static const std::array<std::uint32_t, 256> palette = DefaultPaletteAs([](Rgb8 colour) {
+    return 0xFF000000u | (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) | colour.blue;
+  });
   return palette;
 }
 

@@ -1,15 +1,14 @@
 #include "numeric/integer.hpp"
 
+#include "platform/exit_status.hpp"
 #include "platform/runtime_error.hpp"
 
 namespace dotsphere {
 
 namespace {
 
-constexpr int IntegerOverflowCode = 215;
-
 std::int16_t CheckedResult(int exact, const char* where) {
-  if (exact < INT16_MIN || exact > INT16_MAX) platform::RuntimeError(IntegerOverflowCode, where);
+  if (exact < INT16_MIN || exact > INT16_MAX) platform::RuntimeError(platform::ExitIntegerOverflow, where);
   return static_cast<std::int16_t>(exact);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/exit_status.hpp"
 #include "platform/host.hpp"
 #include "platform/pacer.hpp"
 #include "platform/runtime_error.hpp"
@@ -41,7 +42,7 @@ void OnInterrupt(int) { NoteCtrlBreak(); }
 void OnTermination(int signalNumber) {
   terminal::GiveBack();
   RemoveTemporaries();
-  _exit(128 + signalNumber);
+  _exit(ExitOnSignal(signalNumber));
 }
 
 void Handle(int signalNumber, void (*handler)(int), struct sigaction& previous) {

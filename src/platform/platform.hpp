@@ -13,6 +13,9 @@ inline constexpr int ScreenWidth = 320;
 inline constexpr int ScreenHeight = 200;
 inline constexpr int ScreenBytes = ScreenWidth * ScreenHeight;
 
+// One refresh of the original graphics mode: a 25.175 MHz dot clock over 800 x 449 dots.
+inline constexpr double OriginalRefreshRate = 25'175'000.0 / (800.0 * 449.0);
+
 // Where a row of the picture starts in VideoMemory or in a frame.
 constexpr std::size_t RowOffset(int row) { return static_cast<std::size_t>(row) * ScreenWidth; }
 

@@ -4,6 +4,7 @@
 #include "geometry/projection.hpp"
 #include "geometry/rotation.hpp"
 #include "numeric/integer.hpp"
+#include "platform/exit_status.hpp"
 #include "platform/platform.hpp"
 #include "scene/cloud.hpp"
 #include "scene/scene_data.hpp"
@@ -49,9 +50,9 @@ int RunAnimation() {
   if (platform::CtrlBreakPressed()) {
     platform::EmptyKeyboardBuffer();
     platform::WriteTextLine("^C");
-    return 255;
+    return platform::ExitCtrlBreak;
   }
-  return 0;
+  return platform::ExitFinished;
 }
 
 }  // namespace dotsphere
