@@ -19,7 +19,10 @@
 #include <random>
 #include <thread>
 
+#include "platform/exit_status.hpp"
 #include "process.hpp"
+#include "program.hpp"
+#include "scene/animation.hpp"
 #include "scratch_folder.hpp"
 
 namespace dotsphere {
@@ -30,7 +33,7 @@ using testing_support::EntryNames;
 using testing_support::ProcessResult;
 using testing_support::RunProcess;
 
-const std::string Program = DOTSPHERE_BINARY;
+using testing_support::Program;
 
 ProcessResult RunProgram(std::vector<std::string> arguments, const std::function<void(int)>& whileRunning = {}) {
   arguments.insert(arguments.begin(), Program);
@@ -124,7 +127,7 @@ TEST_P(UnwritableTargets, AreRefusedBeforeTheRunAndLeftAlone) {
   const std::vector<std::string> arguments = c.asFrame
                                                  ? std::vector<std::string>{"--display", "none", "--frames", frames}
                                                  : std::vector<std::string>{"--display", "none", "--record", target};
-  ExpectOneLineError(RunProgram(arguments), 1, c.mentions);
+  ExpectOneLineError(RunProgram(arguments), platform::ExitHostFailure, c.mentions);
   EXPECT_EQ(Identify(node), nodeBefore) << "the node is never touched";
   EXPECT_EQ(Identify(target), targetBefore) << "nor the link to it";
   const std::vector<std::string> left = EntryNames(frames);
@@ -149,7 +152,8 @@ TEST_F(HostileTest, TheSystemsOwnNullDeviceIsRefusedAndLeftAlone) {
   const auto before = Identify("/dev/null");
   ASSERT_TRUE(before);
   for (const char* target : {"/dev/null", "/dev/stdout"})
-    ExpectOneLineError(RunProgram({"--display", "none", "--record", target}), 1, "not a regular file");
+    ExpectOneLineError(RunProgram({"--display", "none", "--record", target}), platform::ExitHostFailure,
+                       "not a regular file");
   EXPECT_EQ(Identify("/dev/null"), before);
 }
 
@@ -162,7 +166,7 @@ TEST_F(HostileTest, ALinkIsFollowedAndStays) {
   for (const char* name : {"run.gif", "dangling.gif"}) {
     const ProcessResult result =
         RunProgram({"--display", "none", "--seed", "1", "--record", (scratch / name).string()});
-    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    ASSERT_EQ(result.exitStatus, platform::ExitFinished) << result.err;
     EXPECT_TRUE(fs::is_symlink(scratch / name)) << name;
   }
   EXPECT_EQ(EntryNames(scratch), (std::vector<std::string>{"dangling.gif", "real", "run.gif"}));
@@ -178,9 +182,9 @@ TEST_F(HostileTest, AnyLegalFileNameWorks) {
   const fs::path frames = scratch / std::string(255, 'f');
   const ProcessResult result = RunProgram({"--display", "none", "--seed", "1", "--record",
                                            (scratch / (longest + ".gif")).string(), "--frames", frames.string()});
-  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  ASSERT_EQ(result.exitStatus, platform::ExitFinished) << result.err;
   EXPECT_EQ(EntryNames(scratch), (std::vector<std::string>{std::string(255, 'f'), longest + ".gif"}));
-  EXPECT_EQ(EntryNames(frames).size(), 400u);
+  EXPECT_EQ(EntryNames(frames).size(), static_cast<std::size_t>(AnimationFrames));
 }
 
 TEST_F(HostileTest, ATemporaryLeftByAKilledRunNeverBlocksTheNext) {
@@ -194,7 +198,7 @@ TEST_F(HostileTest, ATemporaryLeftByAKilledRunNeverBlocksTheNext) {
   // Names a killed run of any process id may have used, the way older versions named them.
   for (int pid = 1; pid < 50; ++pid) std::ofstream(scratch / (".run.gif." + std::to_string(pid) + ".tmp"));
   const ProcessResult again = RunProgram({"--display", "none", "--seed", "1", "--record", target.string()});
-  EXPECT_EQ(again.exitStatus, 0) << again.err;
+  EXPECT_EQ(again.exitStatus, platform::ExitFinished) << again.err;
   EXPECT_TRUE(fs::is_regular_file(target));
 }
 
@@ -205,7 +209,7 @@ TEST_F(HostileTest, RecordingOverOneOfTheFramesIsAUsageError) {
   for (const fs::path& record : {frames / "frame-005.png", frames / "." / "frame-399.png",
                                  scratch / "link-to-d" / "frame-000.png", scratch / "link.gif"}) {
     const ProcessResult result = RunProgram({"--display", "none", "--frames", frames, "--record", record});
-    ExpectOneLineError(result, 2, "--record");
+    ExpectOneLineError(result, platform::ExitUsage, "--record");
     EXPECT_FALSE(fs::exists(frames)) << record << ": nothing written";
   }
 }
