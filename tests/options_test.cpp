@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -127,10 +127,14 @@ std::set<std::string> ReadmeOptions() {
     if (!inTable) continue;
     if (!line.starts_with("|")) break;
     const std::string firstCell = line.substr(0, line.find('|', 1));
-    const std::regex name("`(-[-A-Za-z]+)");
-    for (auto match = std::sregex_iterator(firstCell.begin(), firstCell.end(), name); match != std::sregex_iterator();
-         ++match)
-      names.insert((*match)[1]);
+    // Each option is written as  or .
+    for (std::size_t tick = firstCell.find("`-"); tick != std::string::npos; tick = firstCell.find("`-", tick + 1)) {
+      std::size_t end = tick + 1;
+      while (end < firstCell.size() &&
+             (std::isalnum(static_cast<unsigned char>(firstCell[end])) || firstCell[end] == 0x2d))
+        ++end;
+      names.insert(firstCell.substr(tick + 1, end - tick - 1));
+    }
   }
   return names;
 }
