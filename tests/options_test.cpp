@@ -127,11 +127,11 @@ std::set<std::string> ReadmeOptions() {
     if (!inTable) continue;
     if (!line.starts_with("|")) break;
     const std::string firstCell = line.substr(0, line.find('|', 1));
-    // Each option is written as  or .
+    // Each option is written as `--name` or `--name VALUE`.
     for (std::size_t tick = firstCell.find("`-"); tick != std::string::npos; tick = firstCell.find("`-", tick + 1)) {
       std::size_t end = tick + 1;
       while (end < firstCell.size() &&
-             (std::isalnum(static_cast<unsigned char>(firstCell[end])) || firstCell[end] == 0x2d))
+             (std::isalnum(static_cast<unsigned char>(firstCell[end])) || firstCell[end] == '-'))
         ++end;
       names.insert(firstCell.substr(tick + 1, end - tick - 1));
     }
