@@ -165,10 +165,9 @@ std::set<int> ReadmeExitStatuses() {
     if (line.starts_with("## ")) inSection = line == "## Exit status";
     if (!inSection || !line.starts_with("|")) continue;
     const std::string firstCell = line.substr(1, line.find('|', 1) - 1);
-    const std::regex number("[0-9]+");
-    for (auto match = std::sregex_iterator(firstCell.begin(), firstCell.end(), number); match != std::sregex_iterator();
-         ++match)
-      statuses.insert(std::stoi(match->str()));
+    std::istringstream numbers(firstCell);  // "0", or "129, 143"
+    for (std::string number; std::getline(numbers, number, ',');)
+      if (number.find_first_of("0123456789") != std::string::npos) statuses.insert(std::stoi(number));
   }
   return statuses;
 }
