@@ -1,0 +1,77 @@
+// The folders under src are layers, and each may include only the ones below it: the machine
+// knows no host, a host knows nothing of the animation's arithmetic, and the animation knows
+// neither the hosts nor the command line. Read from the #include lines of the sources.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace dotsphere {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::set<std::string> Animation{"numeric", "scene", "geometry", "display", "platform"};
+
+// Folder -> the folders its files may include. A new folder needs a row here.
+const std::map<std::string, std::set<std::string>> MayInclude{
+    {"platform", {"platform"}},
+    {"numeric", {"numeric", "platform"}},
+    {"scene", Animation},
+    {"geometry", Animation},
+    {"display", Animation},
+    {"host", {"host", "platform"}},
+    {"app", {"app", "host", "numeric", "scene", "geometry", "display", "platform"}},
+};
+
+struct Include {
+  std::string file;  // relative to src
+  int line;
+  std::string target;  // as written between the quotes
+};
+
+// Every #include "..." of every source file under src.
+std::vector<Include> ProjectIncludes() {
+  const fs::path source = fs::path(DOTSPHERE_SOURCE_DIR) / "src";
+  std::vector<Include> includes;
+  for (const auto& entry : fs::recursive_directory_iterator(source)) {
+    const std::string extension = entry.path().extension().string();
+    if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".hpp")) continue;
+    std::ifstream file(entry.path());
+    std::string text;
+    for (int number = 1; std::getline(file, text); ++number) {
+      const std::size_t hash = text.find_first_not_of(" \t");
+      if (hash == std::string::npos || text[hash] != '#') continue;
+      const std::size_t word = text.find_first_not_of(" \t", hash + 1);
+      if (word == std::string::npos || text.compare(word, 7, "include") != 0) continue;
+      const std::size_t open = text.find('"', word);
+      const std::size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+      if (close == std::string::npos) continue;  // <...>: a library's own header
+      includes.push_back(
+          {fs::relative(entry.path(), source).string(), number, text.substr(open + 1, close - open - 1)});
+    }
+  }
+  return includes;
+}
+
+std::string Folder(const std::string& path) { return path.substr(0, path.find('/')); }
+
+TEST(Layering, EveryIncludeGoesToTheSameOrALowerLayer) {
+  const std::vector<Include> includes = ProjectIncludes();
+  ASSERT_GT(includes.size(), 50u) << "the sources were not found under " DOTSPHERE_SOURCE_DIR;
+  for (const Include& include : includes) {
+    const std::string where = include.file + ":" + std::to_string(include.line) + ": \"" + include.target + "\"";
+    const auto allowed = MayInclude.find(Folder(include.file));
+    ASSERT_NE(allowed, MayInclude.end()) << where << ": give the folder " << Folder(include.file) << " its layer";
+    EXPECT_NE(include.target.find('/'), std::string::npos) << where << ": name the folder, as in \"scene/cloud.hpp\"";
+    EXPECT_TRUE(allowed->second.contains(Folder(include.target))) << where << ": a layer may not include this";
+  }
+}
+
+}  // namespace
+}  // namespace dotsphere
