@@ -244,14 +244,16 @@ class DigestObserver : public platform::FrameObserver {
   std::vector<std::uint64_t> digests;
 };
 
-class ReferenceFrames : public HostedTest, public testing::WithParamInterface<std::uint32_t> {};
+class ReferenceFrames : public HostedTest, public testing::WithParamInterface<std::uint32_t> {
+ protected:
+  DigestObserver observed;  // outlives the run, which TearDown ends
+};
 
 TEST_P(ReferenceFrames, EveryFrameIsThePinnedOne) {
   const testing_support::ReferenceDigests reference = testing_support::ReadReferenceDigests();
   const auto pinned = reference.find(GetParam());
   ASSERT_NE(pinned, reference.end()) << "no reference frames for this seed";
   ASSERT_EQ(pinned->second.size(), static_cast<std::size_t>(AnimationFrames));
-  DigestObserver observed;
   Begin(GetParam(), observed);
   ASSERT_EQ(RunAnimation(), 0);
   ASSERT_EQ(observed.digests.size(), pinned->second.size());
