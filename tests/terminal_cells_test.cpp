@@ -8,22 +8,62 @@ namespace dotsphere::host {
 namespace {
 
 struct FitCase {
-  int columns, rows;
+  const char* what;
+  TerminalSize terminal;
+  Aspect aspect;
   CellPlacement expected;
 };
 
 class FitCellsCases : public testing::TestWithParam<FitCase> {};
 
-TEST_P(FitCellsCases, FullResolutionWhenItFitsElseThe43PictureThatDoes) {
-  EXPECT_EQ(FitCells(GetParam().columns, GetParam().rows), GetParam().expected)
-      << GetParam().columns << "x" << GetParam().rows;
+TEST_P(FitCellsCases, TheLargestPictureOfTheShapeThatFitsCentred) {
+  EXPECT_EQ(FitCells(GetParam().terminal, GetParam().aspect), GetParam().expected) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, FitCellsCases,
-                         testing::Values(FitCase{160, 50, {0, 0, 160, 50}}, FitCase{200, 60, {20, 5, 160, 50}},
-                                         FitCase{80, 24, {8, 0, 64, 24}}, FitCase{120, 40, {7, 0, 106, 40}},
-                                         FitCase{159, 50, {13, 0, 133, 50}}, FitCase{200, 45, {40, 0, 120, 45}},
-                                         FitCase{40, 100, {0, 42, 40, 15}}, FitCase{0, 0, {0, 0, 0, 0}}));
+constexpr Aspect Original = Aspect::Original;
+constexpr Aspect Square = Aspect::Square;
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, FitCellsCases,
+    testing::Values(
+        // Cells twice as tall as wide: a dot is square, so 4:3 is 320x240 dots at most.
+        FitCase{"full 4:3", {160, 60}, Original, {0, 0, 160, 60, 320, 240}},
+        FitCase{"wider", {200, 60}, Original, {20, 0, 160, 60, 320, 240}},
+        FitCase{"16:10 room, 4:3 picture", {160, 50}, Original, {13, 0, 134, 50, 267, 200}},
+        FitCase{"80x24", {80, 24}, Original, {8, 0, 64, 24, 128, 96}},
+        FitCase{"square pixels", {160, 50}, Square, {0, 0, 160, 50, 320, 200}},
+        FitCase{"square pixels at 80x24", {80, 24}, Square, {1, 0, 77, 24, 154, 96}},
+        // Cells of 10x24 pixels make a dot 1.2 times as tall as wide: one dot per pixel.
+        FitCase{"the original pixel's shape", {160, 60, 1600, 1440}, Original, {0, 5, 160, 50, 320, 200}},
+        FitCase{"one cell", {1, 1}, Original, {0, 0, 1, 1, 2, 2}},
+        FitCase{"one column", {1, 65535}, Original, {0, 32767, 1, 1, 2, 2}},
+        FitCase{"one row", {65535, 1}, Original, {32766, 0, 3, 1, 5, 4}},
+        FitCase{"the largest terminal", {65535, 65535}, Original, {32687, 32737, 160, 60, 320, 240}},
+        FitCase{"nothing", {0, 0}, Original, {}}, FitCase{"no columns", {0, 24}, Original, {}},
+        FitCase{"no rows", {80, 0}, Square, {}}));
+
+TEST(SpreadSpans, EverySourcePixelIsCoveredAndTheSpansAreEven) {
+  for (const auto& [source, output] : {std::pair{200, 240}, {320, 267}, {200, 1}, {320, 320}, {200, 1080}, {1, 7}}) {
+    const std::vector<Span> spans = SpreadSpans(source, output);
+    ASSERT_EQ(spans.size(), static_cast<std::size_t>(output));
+    std::vector<int> covered(source, 0);
+    for (const Span& span : spans)
+      for (int i = span.first; i < span.end; ++i) ++covered[i];
+    const int least = source >= output ? 1 : output / source;
+    for (int i = 0; i < source; ++i) {
+      // Enlarged, each source pixel gets the whole factor or one more; reduced, it is in one span.
+      EXPECT_GE(covered[i], least) << source << " to " << output << " pixel " << i;
+      EXPECT_LE(covered[i], source >= output ? 1 : least + 1) << source << " to " << output << " pixel " << i;
+    }
+  }
+  // 200 rows at 4:3: every fifth row is doubled.
+  const std::vector<Span> rows = SpreadSpans(200, 240);
+  std::vector<int> doubled;
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    if (rows[i] == rows[i - 1]) doubled.push_back(rows[i].first);
+  ASSERT_EQ(doubled.size(), 40u);
+  for (std::size_t i = 1; i < doubled.size(); ++i) EXPECT_EQ(doubled[i] - doubled[i - 1], 5);
+}
 
 TEST(Braille, DotBitsAndUtf8) {
   EXPECT_EQ(BrailleUtf8(0x00), "\u2800");
@@ -61,7 +101,7 @@ TEST_P(FullResolutionCells, MapPixelPatternsToBrailleAndTheBrightestColour) {
   std::vector<std::uint8_t> frame(platform::ScreenBytes, 0);
   for (const auto& [offset, index] : c.pixels) frame[offset] = index;
   CellMapper mapper;
-  mapper.Configure(FitCells(160, 50));
+  mapper.Configure(FitCells({160, 50}, Aspect::Square));
   std::vector<Cell> cells;
   mapper.Map(platform::FramePixels(frame.data(), platform::ScreenBytes), cells);
   ASSERT_EQ(cells.size(), 160u * 50u);
@@ -83,9 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                     PatternCase{"last cell", {{At(319, 199), 17}}, 160 * 50 - 1, {0x80, 17}}));
 
 TEST(ScaledCells, NoLitPixelVanishes) {
-  for (const auto& [columns, rows] : {std::pair{80, 24}, {120, 40}, {40, 12}, {200, 45}}) {
+  for (const auto& [columns, rows] : {std::pair{80, 24}, {120, 40}, {40, 12}, {200, 45}, {1, 1}, {3, 2}}) {
     CellMapper mapper;
-    const CellPlacement placement = FitCells(columns, rows);
+    const CellPlacement placement = FitCells({columns, rows}, Aspect::Original);
     mapper.Configure(placement);
     std::vector<Cell> cells;
     for (int offset = 0; offset < platform::ScreenBytes; offset += 997) {

@@ -1,17 +1,26 @@
 // The terminal display on a real pseudo-terminal: what it writes, and that the terminal is
 // exactly as before afterwards, whatever ended the run.
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <thread>
 
 #include "platform/exit_status.hpp"
 #include "process.hpp"
 #include "program.hpp"
+#include "scratch_folder.hpp"
 
 namespace dotsphere {
 namespace {
@@ -25,6 +34,62 @@ constexpr std::string_view EnterAlternateScreen = "\x1b[?1049h";
 constexpr std::string_view LeaveAlternateScreen = "\x1b[?1049l";
 constexpr std::string_view HideCursor = "\x1b[?25l";
 constexpr std::string_view ShowCursor = "\x1b[?25h";
+constexpr std::string_view BeginSynchronized = "\x1b[?2026h";
+constexpr std::string_view EndSynchronized = "\x1b[?2026l";
+constexpr std::string_view ClearScreen = "\x1b[2J";
+
+using Clock = std::chrono::steady_clock;
+// Loose: the states waited for come within milliseconds on an idle machine.
+constexpr auto Patience = std::chrono::seconds(20);
+
+// Reads the terminal's master side into `seen` until `marker` appears after `from`.
+bool ReadUntil(int master, std::string& seen, std::string_view marker, std::size_t from = 0) {
+  const auto deadline = Clock::now() + Patience;
+  while (seen.find(marker, from) == std::string::npos) {
+    if (Clock::now() > deadline) return false;
+    pollfd watched{master, POLLIN, 0};
+    if (poll(&watched, 1, 50) <= 0) continue;
+    char buffer[4096];
+    const ssize_t count = read(master, buffer, sizeof buffer);
+    if (count <= 0) return false;
+    seen.append(buffer, static_cast<std::size_t>(count));
+  }
+  return true;
+}
+
+std::string ProcFile(int pid, const char* name) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/" + name);
+  std::string text;
+  std::getline(file, text);
+  return text;
+}
+
+// The process sleeps inside write(2): its terminal takes no more output.
+bool BlockedInWrite(int pid) { return ProcFile(pid, "syscall").starts_with(std::to_string(SYS_write) + " "); }
+
+bool Ended(int pid) {
+  const std::string stat = ProcFile(pid, "stat");
+  const std::size_t name = stat.rfind(')');
+  return name == std::string::npos || stat.substr(name + 2, 1) == "Z";
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition, const std::function<void()>& meanwhile = {}) {
+  const auto deadline = Clock::now() + Patience;
+  while (!condition()) {
+    if (Clock::now() > deadline) return false;
+    if (meanwhile) meanwhile();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void Resize(int master, int columns, int rows) {
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  ioctl(master, TIOCSWINSZ, &size);
+}
 
 bool HasBraille(const std::string& text) {
   // U+2801 to U+28FF: E2 A0 81 .. E2 A3 BF.
@@ -34,8 +99,8 @@ bool HasBraille(const std::string& text) {
   return false;
 }
 
-void ExpectTerminalGivenBack(const TerminalResult& result) {
-  const std::string& out = result.process.out;
+void ExpectTerminalGivenBack(const TerminalResult& result, const std::string& earlier = {}) {
+  const std::string out = earlier + result.process.out;
   const std::size_t entered = out.find(EnterAlternateScreen);
   const std::size_t left = out.rfind(LeaveAlternateScreen);
   ASSERT_NE(entered, std::string::npos);
@@ -47,6 +112,22 @@ void ExpectTerminalGivenBack(const TerminalResult& result) {
   EXPECT_EQ(result.after.c_lflag, result.before.c_lflag) << "echo and the other local modes are as before";
   EXPECT_EQ(result.after.c_iflag, result.before.c_iflag);
   EXPECT_EQ(result.after.c_oflag, result.before.c_oflag);
+  // Whatever a frame was cut off in, the terminal shows frames again afterwards.
+  EXPECT_GT(out.rfind(EndSynchronized), out.rfind(BeginSynchronized));
+}
+
+// Every cursor position in `out` lies within columns x rows.
+void ExpectWithin(std::string_view out, int columns, int rows) {
+  for (std::size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 2)) {
+    int row = 0;
+    int column = 0;
+    char final = 0;
+    if (std::sscanf(std::string(out.substr(at, 20)).c_str(), "\x1b[%d;%d%c", &row, &column, &final) == 3 &&
+        final == 'H') {
+      EXPECT_LE(row, rows);
+      EXPECT_LE(column, columns);
+    }
+  }
 }
 
 TEST(TerminalMonitor, DrawsOnTheAlternateScreenAndGivesTheTerminalBack) {
@@ -54,9 +135,9 @@ TEST(TerminalMonitor, DrawsOnTheAlternateScreenAndGivesTheTerminalBack) {
       RunInTerminal({Program, "--display", "terminal", "--rate", "400", "--seed", "8"}, {}, 170, 52);
   EXPECT_EQ(result.process.exitStatus, platform::ExitFinished);
   ExpectTerminalGivenBack(result);
-  EXPECT_NE(result.process.out.find("\x1b[?2026h"), std::string::npos) << "frames are wrapped in synchronized output";
-  // Nothing follows the return to the shell's screen.
-  EXPECT_TRUE(result.process.out.ends_with(LeaveAlternateScreen));
+  EXPECT_NE(result.process.out.find(BeginSynchronized), std::string::npos)
+      << "frames are wrapped in synchronized output";
+  EXPECT_TRUE(result.process.out.ends_with(LeaveAlternateScreen)) << "nothing follows the return to the shell's screen";
 }
 
 TEST(TerminalMonitor, IsTheAutomaticChoiceWithoutAWindowSystem) {
@@ -88,35 +169,200 @@ TEST(TerminalMonitor, CtrlCFinishesTheRunThenPrintsCaretCOnTheShellScreen) {
   EXPECT_TRUE(out.ends_with(std::string(LeaveAlternateScreen) + "^C\r\n")) << "^C is written after text mode is back";
 }
 
-TEST(TerminalMonitor, RedrawsAtTheNewSizeAfterAResize) {
+struct SizeCase {
+  const char* what;
+  int columns, rows;
+  std::optional<std::pair<int, int>> resizedTo;  // during the run
+};
+
+class TerminalSizes : public testing::TestWithParam<SizeCase> {};
+
+// Any size from nothing to the largest a terminal can report, at the start or at any moment:
+// the run goes on, shows what fits, and gives the terminal back.
+TEST_P(TerminalSizes, ShowWhatFitsAndGoOn) {
+  const SizeCase& c = GetParam();
+  std::string beforeResize;
   const TerminalResult result = RunInTerminal(
-      {Program, "--display", "terminal", "--rate", "200", "--seed", "2"},
-      [](int pid, int master) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        winsize size{};
-        size.ws_col = 60;
-        size.ws_row = 20;
-        ioctl(master, TIOCSWINSZ, &size);
-        kill(pid, SIGWINCH);
+      {Program, "--display", "terminal", "--rate", c.resizedTo ? "400" : "0", "--seed", "2"},
+      [&](int, int master) {
+        if (!c.resizedTo) return;
+        ASSERT_TRUE(ReadUntil(master, beforeResize, EndSynchronized)) << "a first frame";
+        // The kernel tells the foreground job with SIGWINCH.
+        Resize(master, c.resizedTo->first, c.resizedTo->second);
       },
-      170, 52);
-  EXPECT_EQ(result.process.exitStatus, platform::ExitFinished);
-  ExpectTerminalGivenBack(result);
-  const std::string& out = result.process.out;
-  const std::size_t cleared = out.find("\x1b[2J", out.find(EnterAlternateScreen) + EnterAlternateScreen.size() + 12);
-  ASSERT_NE(cleared, std::string::npos) << "the screen is cleared for the new size";
-  // After the resize the cursor never goes below row 20 or right of column 60.
-  const std::string after = out.substr(cleared);
-  for (std::size_t at = after.find("\x1b["); at != std::string::npos; at = after.find("\x1b[", at + 2)) {
-    int row = 0;
-    int column = 0;
-    char final = 0;
-    if (std::sscanf(after.c_str() + at, "\x1b[%d;%d%c", &row, &column, &final) == 3 && final == 'H') {
-      EXPECT_LE(row, 20);
-      EXPECT_LE(column, 60);
-    }
+      c.columns, c.rows);
+  EXPECT_EQ(result.process.exitStatus, platform::ExitFinished) << c.what;
+  EXPECT_EQ(result.process.signal, 0) << c.what;
+  ExpectTerminalGivenBack(result, beforeResize);
+  if (c.resizedTo) {
+    const std::string& after = result.process.out;
+    const std::size_t cleared = after.find(ClearScreen);
+    ASSERT_NE(cleared, std::string::npos) << c.what << ": the screen is cleared for the new size";
+    ExpectWithin(std::string_view(after).substr(cleared), c.resizedTo->first, c.resizedTo->second);
+  } else {
+    ExpectWithin(result.process.out, c.columns, c.rows);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalSizes,
+                         testing::Values(SizeCase{"one cell", 1, 1, {}}, SizeCase{"one column", 1, 24, {}},
+                                         SizeCase{"one row", 80, 1, {}}, SizeCase{"two by three", 2, 3, {}},
+                                         SizeCase{"the largest", 65535, 65535, {}},
+                                         SizeCase{"shrunk to 60x20", 170, 52, {{60, 20}}},
+                                         SizeCase{"shrunk to one column", 80, 24, {{1, 24}}},
+                                         SizeCase{"shrunk to one cell", 80, 24, {{1, 1}}},
+                                         SizeCase{"grown to the largest", 80, 24, {{65535, 65535}}}));
+
+TEST(TerminalMonitor, ShrunkToNothingDrawsNothingAndGoesOn) {
+  std::string beforeResize;
+  const TerminalResult result =
+      RunInTerminal({Program, "--display", "terminal", "--rate", "400"}, [&](int, int master) {
+        ASSERT_TRUE(ReadUntil(master, beforeResize, EndSynchronized));
+        Resize(master, 0, 0);
+      });
+  EXPECT_EQ(result.process.exitStatus, platform::ExitFinished);
+  ExpectTerminalGivenBack(result, beforeResize);
+  const std::string& after = result.process.out;
+  const std::size_t cleared = after.find(ClearScreen);
+  ASSERT_NE(cleared, std::string::npos);
+  EXPECT_FALSE(HasBraille(after.substr(cleared)));
+}
+
+struct UnusableCase {
+  const char* what;
+  bool onTerminal;
+  std::vector<std::string> command;
+  std::string message;
+};
+
+class UnusableTerminals : public testing::TestWithParam<UnusableCase> {};
+
+// Asked for explicitly, a terminal that cannot show the picture is one line and status 1,
+// before any escape code is written.
+TEST_P(UnusableTerminals, AreOneLineAndStatus1) {
+  const UnusableCase& c = GetParam();
+  if (c.onTerminal) {
+    const TerminalResult result = RunInTerminal(c.command);
+    EXPECT_EQ(result.process.exitStatus, platform::ExitHostFailure) << c.what;
+    EXPECT_EQ(result.process.out, "dotsphere: " + c.message + "\r\n") << c.what;
+    EXPECT_EQ(result.after.c_lflag, result.before.c_lflag);
+  } else {
+    const testing_support::ProcessResult result = testing_support::RunProcess(c.command);
+    EXPECT_EQ(result.exitStatus, platform::ExitHostFailure) << c.what;
+    EXPECT_EQ(result.out, "") << c.what;
+    EXPECT_EQ(result.err, "dotsphere: " + c.message + "\n") << c.what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, UnusableTerminals,
+    testing::Values(UnusableCase{"output into a pipe",
+                                 false,
+                                 {Program, "--display", "terminal"},
+                                 "cannot show the picture in the terminal: standard output is not a terminal"},
+                    UnusableCase{"TERM=dumb",
+                                 true,
+                                 {"/usr/bin/env", "TERM=dumb", Program, "--display", "terminal"},
+                                 "cannot show the picture in the terminal: the terminal is dumb (TERM=dumb): it "
+                                 "cannot place the picture"}));
+
+TEST(TerminalMonitor, AutomaticChoiceSkipsADumbTerminal) {
+  const TerminalResult result = RunInTerminal({"/usr/bin/env", "TERM=dumb", Program, "--rate", "0", "--seed", "1"});
+  EXPECT_EQ(result.process.exitStatus, platform::ExitFinished);
+  EXPECT_EQ(result.process.out, "");
+}
+
+// A terminal that goes away without hanging up on us (it is not our controlling terminal):
+// the run ends like any other failure, and the recording it was making is not left behind.
+TEST(TerminalMonitor, APictureThatCannotBeWrittenEndsTheRunWithStatus1) {
+  testing_support::ScratchFolder folder;
+  int master = -1;
+  int secondary = -1;
+  ASSERT_EQ(openpty(&master, &secondary, nullptr, nullptr, nullptr), 0);
+  Resize(master, 80, 24);
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  const std::string record = (folder.path() / "run.gif").string();
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setsid();
+    const int nothing = open("/dev/null", O_RDONLY);
+    dup2(nothing, STDIN_FILENO);
+    dup2(secondary, STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    close(master);
+    close(secondary);
+    close(err[0]);
+    execl(Program.c_str(), Program.c_str(), "--display", "terminal", "--rate", "100", "--record", record.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(secondary);
+  close(err[1]);
+  std::string seen;
+  EXPECT_TRUE(ReadUntil(master, seen, EndSynchronized));
+  close(master);
+  std::string message;
+  char buffer[256];
+  for (ssize_t count; (count = read(err[0], buffer, sizeof buffer)) > 0;)
+    message.append(buffer, static_cast<std::size_t>(count));
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), platform::ExitHostFailure);
+  EXPECT_EQ(message, "dotsphere: cannot write the picture to the terminal: Input/output error\n");
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "no recording and no temporary is left";
+}
+
+struct StalledCase {
+  const char* what;
+  bool stopOutput;  // ^S; otherwise nobody reads the terminal
+};
+
+class StalledTerminals : public testing::TestWithParam<StalledCase> {};
+
+// The terminal takes no more output, so the program sleeps in the middle of writing a frame:
+// SIGTERM still ends it at once, ends the frame's synchronized output and gives the terminal
+// back.
+TEST_P(StalledTerminals, SigtermStillEndsTheRunAtOnce) {
+  const StalledCase& c = GetParam();
+  std::string beforeSignal;
+  bool ended = false;
+  const TerminalResult result =
+      RunInTerminal({Program, "--display", "terminal", "--rate", "0", "--seed", "5"}, [&](int pid, int master) {
+        ASSERT_TRUE(ReadUntil(master, beforeSignal, EndSynchronized));
+        const auto drain = [&] {
+          if (!c.stopOutput) return;
+          char buffer[4096];
+          pollfd watched{master, POLLIN, 0};
+          for (ssize_t count; poll(&watched, 1, 0) > 0 && (count = read(master, buffer, sizeof buffer)) > 0;)
+            beforeSignal.append(buffer, static_cast<std::size_t>(count));
+        };
+        if (c.stopOutput) {
+          const char stop = 0x13;
+          ASSERT_EQ(write(master, &stop, 1), 1);
+        }
+        ASSERT_TRUE(WaitFor([&] { return BlockedInWrite(pid); }, drain)) << c.what;
+        kill(pid, SIGTERM);
+        ended = WaitFor([&] { return Ended(pid); });
+        if (!ended) kill(pid, SIGKILL);
+      });
+  EXPECT_TRUE(ended) << c.what << ": ended while the terminal still took nothing";
+  EXPECT_EQ(result.process.exitStatus, platform::ExitOnSignal(SIGTERM)) << c.what;
+  EXPECT_EQ(result.after.c_lflag, result.before.c_lflag) << c.what;
+  const std::string out = beforeSignal + result.process.out;
+  EXPECT_TRUE(out.ends_with(LeaveAlternateScreen))
+      << c.what << ": ends with "
+      << testing::PrintToString(out.substr(out.size() - std::min<std::size_t>(out.size(), 80)));
+  EXPECT_NE(out.find(EndSynchronized), std::string::npos) << c.what;
+  EXPECT_GT(out.rfind(EndSynchronized), out.rfind(BeginSynchronized)) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, StalledTerminals,
+                         testing::Values(StalledCase{"output stopped with ^S", true},
+                                         StalledCase{"nobody reads the terminal", false}));
 
 }  // namespace
 }  // namespace dotsphere

@@ -188,12 +188,14 @@ const std::array Table{
                "also record the animation as a looping GIF that plays at the run's rate (70.086 Hz when unpaced), "
                "at most 50 frames a second, with the exact frames; its comment names the seed",
                SetRecord},
+    OptionSpec{"--aspect", "", "SHAPE", OptionGroup::General,
+               "the picture's shape in the window and the terminal: 4:3, the original monitor's (default), or "
+               "square pixels",
+               SetAspect, nullptr, AspectChoices},
     OptionSpec{"--help", "-h", "", OptionGroup::General, "show this help and exit", SetHelp},
     OptionSpec{"--version", "-V", "", OptionGroup::General, "show the version and exit", SetVersion},
     OptionSpec{"--scale", "", "N", OptionGroup::Window, "start N times 320 pixels wide, 1 to 16 (default: 3)",
                SetScale},
-    OptionSpec{"--aspect", "", "SHAPE", OptionGroup::Window,
-               "4:3, the original monitor's shape (default), or square pixels", SetAspect, nullptr, AspectChoices},
     OptionSpec{"--fullscreen", "", "", OptionGroup::Window, "start in fullscreen; F11 or Alt+Enter toggles it",
                SetFullscreen},
 };

@@ -1,51 +1,66 @@
 #include "host/terminal_cells.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace dotsphere::host {
 
 namespace {
 
-// Brightness for choosing the brightest pixel of a cell; black counts as unlit.
-int Brightness(std::uint8_t index) {
-  const Rgb8 colour = DefaultColour(index);
-  return 299 * colour.red + 587 * colour.green + 114 * colour.blue;
+// Width over height of the whole picture.
+constexpr double PictureShape(Aspect aspect) {
+  return aspect == Aspect::Original ? 4.0 / 3.0 : static_cast<double>(platform::ScreenWidth) / platform::ScreenHeight;
 }
 
-const std::array<int, 256>& BrightnessTable() {
+int Rounded(double value) { return static_cast<int>(std::lround(value)); }
+
+}  // namespace
+
+std::vector<Span> SpreadSpans(int sourcePixels, int outputPixels) {
+  std::vector<Span> spans;
+  spans.reserve(static_cast<std::size_t>(std::max(outputPixels, 0)));
+  for (int i = 0; i < outputPixels; ++i) {
+    const int first = static_cast<int>(static_cast<long long>(i) * sourcePixels / outputPixels);
+    const int end = static_cast<int>(static_cast<long long>(i + 1) * sourcePixels / outputPixels);
+    spans.push_back({first, std::max(end, first + 1)});
+  }
+  return spans;
+}
+
+const std::array<int, 256>& LuminanceTable() {
   static const std::array<int, 256> table = [] {
     std::array<int, 256> values{};
-    for (int i = 0; i < 256; ++i) values[i] = Brightness(static_cast<std::uint8_t>(i));
+    for (int i = 0; i < 256; ++i) values[i] = Luminance(DefaultColour(static_cast<std::uint8_t>(i)));
     return values;
   }();
   return table;
 }
 
-// Each of `dots` spans covers at least one of `pixels` source pixels, and together they
-// cover all of them.
-std::vector<int> SpanStarts(int pixels, int dots) {
-  std::vector<int> starts(static_cast<std::size_t>(dots) + 1);
-  for (int d = 0; d <= dots; ++d) starts[d] = static_cast<int>(static_cast<long long>(d) * pixels / dots);
-  return starts;
-}
-
-}  // namespace
-
-CellPlacement FitCells(int terminalColumns, int terminalRows) {
+CellPlacement FitCells(const TerminalSize& terminal, Aspect aspect) {
   CellPlacement placement;
-  if (terminalColumns >= FullColumns && terminalRows >= FullRows) {
-    placement.columns = FullColumns;
-    placement.rows = FullRows;
-  } else {
-    // 4:3 in cell widths, a cell being two widths tall: rows = columns * 3 / 8.
-    placement.columns = std::min(terminalColumns, terminalRows * 8 / 3);
-    placement.rows = std::min(terminalRows, (placement.columns * 3 + 4) / 8);
+  if (terminal.columns <= 0 || terminal.rows <= 0) return placement;
+  // Height over width of one dot: a quarter of a cell's height over half its width.
+  double dotShape = 1.0;
+  if (terminal.pixelWidth > 0 && terminal.pixelHeight > 0)
+    dotShape = std::clamp(
+        static_cast<double>(terminal.pixelHeight) * terminal.columns / (2.0 * terminal.pixelWidth * terminal.rows),
+        0.25, 4.0);
+  const double shape = PictureShape(aspect);
+  const int maxColumns = std::min(terminal.columns, platform::ScreenWidth / CellDotsAcross) * CellDotsAcross;
+  const long long maxRows = static_cast<long long>(terminal.rows) * CellDotsDown;
+  int dotColumns = maxColumns;
+  long long dotRows = std::max(1, Rounded(dotColumns / (dotShape * shape)));
+  if (dotRows > maxRows) {
+    dotRows = maxRows;
+    dotColumns = std::clamp(Rounded(static_cast<double>(dotRows) * dotShape * shape), 1, maxColumns);
   }
-  placement.columns = std::max(placement.columns, 0);
-  placement.rows = std::max(placement.rows, 0);
-  placement.left = (terminalColumns - placement.columns) / 2;
-  placement.top = (terminalRows - placement.rows) / 2;
+  placement.dotColumns = dotColumns;
+  placement.dotRows = static_cast<int>(dotRows);
+  placement.columns = (dotColumns + CellDotsAcross - 1) / CellDotsAcross;
+  placement.rows = (placement.dotRows + CellDotsDown - 1) / CellDotsDown;
+  placement.left = (terminal.columns - placement.columns) / 2;
+  placement.top = (terminal.rows - placement.rows) / 2;
   return placement;
 }
 
@@ -62,7 +77,7 @@ std::string BrailleUtf8(std::uint8_t dots) {
 }
 
 std::uint8_t NearestXtermGrey(Rgb8 colour) {
-  const int level = (299 * colour.red + 587 * colour.green + 114 * colour.blue + 500) / 1000;
+  const int level = (Luminance(colour) + 500) / 1000;
   // The grey ramp 232-255 (8, 18, ... 238), the cube's greys, black and white.
   std::uint8_t best = 16;
   int bestDistance = level;
@@ -80,37 +95,26 @@ std::uint8_t NearestXtermGrey(Rgb8 colour) {
 
 void CellMapper::Configure(const CellPlacement& placement) {
   placement_ = placement;
-  const std::vector<int> columns = SpanStarts(platform::ScreenWidth, placement.columns * CellDotsAcross);
-  const std::vector<int> rows = SpanStarts(platform::ScreenHeight, placement.rows * CellDotsDown);
-  dotColumns_.clear();
-  dotRows_.clear();
-  for (std::size_t i = 0; i + 1 < columns.size(); ++i)
-    dotColumns_.push_back({columns[i], std::max(columns[i + 1], columns[i] + 1)});
-  for (std::size_t i = 0; i + 1 < rows.size(); ++i) dotRows_.push_back({rows[i], std::max(rows[i + 1], rows[i] + 1)});
+  dotColumns_ = SpreadSpans(platform::ScreenWidth, placement.dotColumns);
+  dotRows_ = SpreadSpans(platform::ScreenHeight, placement.dotRows);
 }
 
 void CellMapper::Map(platform::FramePixels frame, std::vector<Cell>& cells) const {
-  const std::array<int, 256>& brightness = BrightnessTable();
+  const std::array<int, 256>& luminance = LuminanceTable();
   cells.assign(static_cast<std::size_t>(placement_.columns) * placement_.rows, Cell{});
-  for (int row = 0; row < placement_.rows; ++row) {
-    for (int column = 0; column < placement_.columns; ++column) {
-      Cell& cell = cells[static_cast<std::size_t>(row) * placement_.columns + column];
-      int brightest = 0;
-      for (int down = 0; down < CellDotsDown; ++down) {
-        const Span& rowSpan = dotRows_[row * CellDotsDown + down];
-        for (int across = 0; across < CellDotsAcross; ++across) {
-          const Span& columnSpan = dotColumns_[column * CellDotsAcross + across];
-          for (int y = rowSpan.first; y < rowSpan.end; ++y) {
-            for (int x = columnSpan.first; x < columnSpan.end; ++x) {
-              const std::uint8_t index = frame[y * platform::ScreenWidth + x];
-              if (brightness[index] == 0) continue;
-              cell.dots |= BrailleBit(across, down);
-              if (brightness[index] > brightest) {
-                brightest = brightness[index];
-                cell.colour = index;
-              }
-            }
-          }
+  for (int dotRow = 0; dotRow < placement_.dotRows; ++dotRow) {
+    const Span& rowSpan = dotRows_[dotRow];
+    const int down = dotRow % CellDotsDown;
+    Cell* cellRow = cells.data() + static_cast<std::size_t>(dotRow / CellDotsDown) * placement_.columns;
+    for (int dotColumn = 0; dotColumn < placement_.dotColumns; ++dotColumn) {
+      const Span& columnSpan = dotColumns_[dotColumn];
+      Cell& cell = cellRow[dotColumn / CellDotsAcross];
+      for (int y = rowSpan.first; y < rowSpan.end; ++y) {
+        for (int x = columnSpan.first; x < columnSpan.end; ++x) {
+          const std::uint8_t index = frame[platform::RowOffset(y) + x];
+          if (luminance[index] == 0) continue;
+          cell.dots |= BrailleBit(dotColumn % CellDotsAcross, down);
+          if (cell.colour == 0 || luminance[index] > luminance[cell.colour]) cell.colour = index;
         }
       }
     }

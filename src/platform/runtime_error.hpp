@@ -2,8 +2,8 @@
 
 namespace dotsphere::platform {
 
-// Writes "Runtime error NNN at WHERE." to standard output and ends the process with `code`,
-// leaving the graphics mode as it is.
+// Gives the display back, so that the message stays on a terminal's screen, then writes
+// "Runtime error NNN at WHERE." to standard output and ends the process with `code`.
 [[noreturn]] void RuntimeError(int code, const char* where);
 
 }  // namespace dotsphere::platform

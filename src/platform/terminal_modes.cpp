@@ -1,5 +1,6 @@
 #include "platform/terminal_modes.hpp"
 
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,7 +15,7 @@ namespace {
 // Static storage only: GiveBack runs in signal handlers.
 volatile std::sig_atomic_t settingsSaved = 0;
 termios original{};
-std::array<char, 64> restoreSequence{};
+std::array<char, 128> restoreSequence{};
 volatile std::sig_atomic_t restoreLength = 0;
 
 // Changing a terminal from a background job would stop the process (SIGTTOU).
@@ -48,10 +49,29 @@ void SetRestoreSequence(std::string_view sequence) {
 void GiveBack() noexcept {
   const auto length = static_cast<std::size_t>(restoreLength);
   restoreLength = 0;
-  for (std::size_t written = 0; written < length;) {
-    const ssize_t count = write(STDOUT_FILENO, restoreSequence.data() + written, length - written);
-    if (count <= 0) break;
-    written += static_cast<std::size_t>(count);
+  if (length > 0) {
+    // Never wait on the terminal's reader, which may have stopped the output (^S) or stalled:
+    // drop the frame still queued, let the output flow, and write what fits without blocking.
+    termios output{};
+    const bool terminal = tcgetattr(STDOUT_FILENO, &output) == 0;
+    if (terminal) {
+      tcflush(STDOUT_FILENO, TCOFLUSH);
+      tcflow(STDOUT_FILENO, TCOON);
+      // Output stopped with ^S flows again only when flow control is switched off.
+      termios flowing = output;
+      flowing.c_iflag &= ~static_cast<tcflag_t>(IXON);
+      tcsetattr(STDOUT_FILENO, TCSANOW, &flowing);
+    }
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+    for (std::size_t written = 0; written < length;) {
+      const ssize_t count = write(STDOUT_FILENO, restoreSequence.data() + written, length - written);
+      if (count <= 0) break;
+      written += static_cast<std::size_t>(count);
+    }
+    // The open file is shared with the shell, which expects it blocking.
+    if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags);
+    if (terminal) tcsetattr(STDOUT_FILENO, TCSANOW, &output);
   }
   if (settingsSaved != 0) {
     tcsetattr(STDIN_FILENO, TCSANOW, &original);

@@ -14,11 +14,12 @@ void TakeOver();
 void SuppressEcho();
 
 // What to write to stdout when the terminal is given back (leave the alternate screen, show
-// the cursor); empty for none. Kept in static storage for the signal path.
+// the cursor); empty for none. Kept in static storage for the signal path, at most 128 bytes.
 void SetRestoreSequence(std::string_view sequence);
 
-// Writes the restore sequence and puts the saved settings back. Async-signal-safe; safe to
-// call more than once.
+// Writes the restore sequence and puts the saved settings back. Never blocks: output still
+// queued for the terminal is dropped first, and what cannot be written at once is given up.
+// Async-signal-safe; safe to call more than once.
 void GiveBack() noexcept;
 
 // Drops keystrokes typed during the run, so that they do not reach the shell afterwards.

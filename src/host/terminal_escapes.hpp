@@ -1,0 +1,50 @@
+#pragma once
+// Every control sequence the terminal display writes, by name.
+
+#include <string>
+#include <string_view>
+
+namespace dotsphere::host::escapes {
+
+inline constexpr std::string_view EnterAlternateScreen = "\x1b[?1049h";
+inline constexpr std::string_view LeaveAlternateScreen = "\x1b[?1049l";
+inline constexpr std::string_view HideCursor = "\x1b[?25l";
+inline constexpr std::string_view ShowCursor = "\x1b[?25h";
+inline constexpr std::string_view ResetAttributes = "\x1b[0m";
+inline constexpr std::string_view ClearScreen = "\x1b[2J";
+// Terminals that know synchronized output show a frame only once it is complete; the others
+// ignore it.
+inline constexpr std::string_view BeginSynchronizedOutput = "\x1b[?2026h";
+inline constexpr std::string_view EndSynchronizedOutput = "\x1b[?2026l";
+// String terminator: ends a device-control or application string (a sixel or kitty image) cut
+// off halfway; an ESC also cancels a control sequence in progress, and alone it does nothing.
+inline constexpr std::string_view StringTerminator = "\x1b\\";
+
+// Queries, each with the start of its answer.
+inline constexpr std::string_view PrimaryDeviceAttributesQuery = "\x1b[c";
+inline constexpr std::string_view PrimaryDeviceAttributesAnswer = "\x1b[?";  // ... ; 4 ; ... c: sixel
+inline constexpr std::string_view TextAreaPixelsQuery = "\x1b[14t";
+inline constexpr std::string_view TextAreaPixelsAnswer = "\x1b[4;";  // height ; width t
+inline constexpr std::string_view KittyGraphicsAnswer = "\x1b_G";
+
+// Sixel: device control string with the image's own pixel shape (1:1, set by its raster
+// attributes) and pixels that are not painted left as they are.
+inline constexpr std::string_view BeginSixel = "\x1bP0;1;0q";
+inline constexpr std::string_view EndSixel = "\x1b\\";
+
+// Kitty graphics: an application string "ESC _ G keys ; payload ESC \".
+inline constexpr std::string_view BeginKittyCommand = "\x1b_G";
+inline constexpr std::string_view EndKittyCommand = "\x1b\\";
+
+// One-based screen row and column.
+inline std::string MoveCursor(int row, int column) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+inline std::string Foreground24Bit(int red, int green, int blue) {
+  return "\x1b[38;2;" + std::to_string(red) + ";" + std::to_string(green) + ";" + std::to_string(blue) + "m";
+}
+
+inline std::string Foreground256(int index) { return "\x1b[38;5;" + std::to_string(index) + "m"; }
+
+}  // namespace dotsphere::host::escapes

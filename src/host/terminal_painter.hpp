@@ -1,0 +1,28 @@
+#pragma once
+// One way of drawing the picture in a terminal: braille characters, sixel or kitty images.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/terminal_cells.hpp"
+#include "host/terminal_environment.hpp"
+#include "host/window_layout.hpp"
+#include "platform/host.hpp"
+
+namespace dotsphere::host {
+
+class TerminalPainter {
+ public:
+  virtual ~TerminalPainter() = default;
+  // The screen has just been cleared, at this size.
+  virtual void Relayout(const TerminalSize& size) = 0;
+  // Appends what brings the screen from the frame before to this one.
+  virtual void AppendFrame(platform::FramePixels frame, std::string& out) = 0;
+  // Sent before the screen is given back, also from a signal handler; harmless when repeated.
+  virtual std::string_view Farewell() const { return {}; }
+};
+
+std::unique_ptr<TerminalPainter> MakeBraillePainter(Aspect aspect, ColourMode colours);
+
+}  // namespace dotsphere::host
