@@ -3,6 +3,8 @@
 // no temporary is left and every refusal is one line.
 
 #include <fcntl.h>
+#include <gif_lib.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -213,6 +217,167 @@ TEST_F(HostileTest, RecordingOverOneOfTheFramesIsAUsageError) {
     EXPECT_FALSE(fs::exists(frames)) << record << ": nothing written";
   }
 }
+
+// Names in the folders that are neither the frames nor the recording: temporaries left behind.
+std::vector<std::string> Leftovers(const fs::path& folder) {
+  std::vector<std::string> left;
+  for (const std::string& name : EntryNames(folder))
+    if (name.starts_with(".")) left.push_back(name);
+  return left;
+}
+
+// Waits, within a loose bound, until the run has written frame `frame`; meanwhile reads what
+// the program shows on `terminal`, when given, into `shown`, so that it never stalls.
+bool WaitForFrame(const fs::path& frames, int frame, int terminal = -1, std::string* shown = nullptr) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(frames / testing_support::FrameFileName(frame))) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (terminal < 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    pollfd ready{terminal, POLLIN, 0};
+    if (poll(&ready, 1, 5) <= 0) continue;
+    std::array<char, 4096> buffer{};
+    const ssize_t count = read(terminal, buffer.data(), buffer.size());
+    if (count > 0) shown->append(buffer.data(), static_cast<std::size_t>(count));
+  }
+  return true;
+}
+
+class EndingsFromOutside : public HostileTest, public testing::WithParamInterface<int> {};
+
+TEST_P(EndingsFromOutside, GiveTheTerminalBackAndLeaveNoTemporary) {
+  const int signalNumber = GetParam();
+  const fs::path frames = scratch / "frames";
+  std::string out;
+  const auto result = testing_support::RunInTerminal(
+      {Program, "--display", "terminal", "--rate", "100", "--frames", frames, "--record", scratch / "run.gif"},
+      [&](int pid, int master) {
+        EXPECT_TRUE(WaitForFrame(frames, 10, master, &out));
+        kill(pid, signalNumber);
+      });
+  EXPECT_EQ(result.process.exitStatus, 128 + signalNumber);
+  EXPECT_EQ(result.after.c_lflag, result.before.c_lflag) << "echo and the other local modes are as before";
+  out += result.process.out;
+  EXPECT_GT(out.rfind("\x1b[?1049l"), out.rfind("\x1b[?1049h")) << "back on the shell's screen";
+  EXPECT_GT(out.rfind("\x1b[?25h"), out.rfind("\x1b[?25l")) << "the cursor shown";
+  EXPECT_EQ(EntryNames(scratch), std::vector<std::string>{"frames"}) << "no recording, whole or half";
+  EXPECT_EQ(Leftovers(frames), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingsFromOutside, testing::Values(SIGTERM, SIGHUP, SIGQUIT),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST_F(HostileTest, SignalsAtAnyMomentLeaveNoTemporary) {
+  // Early moments find the run setting up its files, later ones in the middle of a frame.
+  std::mt19937 random(8);
+  std::uniform_int_distribution<int> late(0, 300'000);
+  const std::array endings{SIGTERM, SIGHUP, SIGQUIT};
+  for (int run = 0; run < 40; ++run) {
+    const int microseconds = run < 20 ? run * 500 : late(random);
+    const int signalNumber = endings[run % endings.size()];
+    const fs::path frames = scratch / "frames";
+    const ProcessResult result = RunProgram(
+        {"--display", "none", "--rate", "0", "--seed", "1", "--frames", frames, "--record", scratch / "run.gif"},
+        [&](int pid) {
+          std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+          kill(pid, signalNumber);
+        });
+    const bool ended = result.exitStatus == 128 + signalNumber || result.exitStatus == 0;
+    EXPECT_TRUE(ended || result.signal == signalNumber) << "after " << microseconds << " us: " << result.err;
+    EXPECT_EQ(Leftovers(scratch), std::vector<std::string>{}) << "after " << microseconds << " us";
+    EXPECT_EQ(Leftovers(frames), std::vector<std::string>{}) << "after " << microseconds << " us";
+    fs::remove_all(frames);
+    fs::remove(scratch / "run.gif");
+  }
+}
+
+// Runs the program through the shell, so that `redirections` apply to it alone.
+ProcessResult RunRedirected(const std::string& redirections, const std::vector<std::string>& arguments,
+                            const std::function<void(int)>& whileRunning = {}) {
+  std::vector<std::string> command{"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirections, Program};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunProcess(command, whileRunning);
+}
+
+struct ClosedCase {
+  const char* redirections;
+  const char* display;
+};
+
+class ClosedDescriptors : public HostileTest, public testing::WithParamInterface<ClosedCase> {};
+
+TEST_P(ClosedDescriptors, AreNeverTakenForAnOutputFile) {
+  const fs::path frames = scratch / "frames";
+  const ProcessResult result = RunRedirected(
+      GetParam().redirections, {"--display", GetParam().display, "--frames", frames, "--record", scratch / "c.gif"});
+  // The terminal display may refuse a standard output that is no terminal; nothing else fails.
+  EXPECT_TRUE(result.exitStatus == 0 || (result.exitStatus == 1 && std::string(GetParam().display) == "terminal"))
+      << result.exitStatus << " " << result.err;
+  if (result.exitStatus != 0) return;
+  // Anything else written into it (a picture's escape codes) would spoil its decoding.
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName((scratch / "c.gif").c_str(), &error);
+  ASSERT_NE(gif, nullptr);
+  EXPECT_EQ(DGifSlurp(gif), GIF_OK);
+  EXPECT_EQ(gif->ImageCount, 200);
+  DGifCloseFile(gif, &error);
+  EXPECT_EQ(EntryNames(frames).size(), 400u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Redirections, ClosedDescriptors,
+                         testing::Values(ClosedCase{">&-", "terminal"}, ClosedCase{"<&- >&- 2>&-", "terminal"},
+                                         ClosedCase{"<&-", "none"}, ClosedCase{"2>&-", "none"}));
+
+TEST_F(HostileTest, HelpOrVersionThatCannotBeWrittenFails) {
+  for (const char* option : {"--help", "--version"}) {
+    const ProcessResult result = RunRedirected(">/dev/full", {option});
+    ExpectOneLineError(result, 1, "No space left on device");
+  }
+}
+
+TEST_F(HostileTest, CtrlBreakEndsWith255EvenWhenCaretCCannotBeWritten) {
+  int broken[2];
+  ASSERT_EQ(pipe(broken), 0);
+  close(broken[0]);  // nobody will ever read what is written here
+  for (const std::string& redirection : std::vector<std::string>{">/dev/full", ">&" + std::to_string(broken[1])}) {
+    const fs::path frames = scratch / "frames";
+    const ProcessResult result =
+        RunRedirected(redirection, {"--display", "none", "--rate", "200", "--frames", frames}, [&](int pid) {
+          EXPECT_TRUE(WaitForFrame(frames, 1));
+          kill(pid, SIGINT);
+        });
+    EXPECT_EQ(result.signal, 0) << redirection;
+    EXPECT_EQ(result.exitStatus, 255) << redirection;
+    fs::remove_all(frames);
+  }
+  close(broken[1]);
+}
+
+struct ControlCase {
+  std::vector<std::string> arguments;
+  int exitStatus;
+  std::string shown;
+};
+
+class ControlCharacters : public HostileTest, public testing::WithParamInterface<ControlCase> {};
+
+TEST_P(ControlCharacters, AreShownEscapedOnOneLine) {
+  std::vector<std::string> arguments = GetParam().arguments;
+  for (std::string& argument : arguments)
+    if (argument.starts_with("SCRATCH")) argument = scratch.string() + argument.substr(7);
+  ExpectOneLineError(RunProgram(arguments), GetParam().exitStatus, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ControlCharacters,
+                         testing::Values(ControlCase{{"--display", "a\nb"}, 2, "'a\\nb'"},
+                                         ControlCase{{"--seed", "1\r\x1b[2J"}, 2, "'1\\r\\x1b[2J'"},
+                                         ControlCase{{"--bogus\t\x7f"}, 2, "'--bogus\\t\\x7f'"},
+                                         ControlCase{
+                                             {"--display", "none", "--record", "SCRATCH/missing/x\ny\xc2\x9b.gif"},
+                                             1,
+                                             "missing/x\\ny\\xc2\\x9b.gif"}));
 
 }  // namespace
 }  // namespace dotsphere

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli.hpp"
 #include "app/option_table.hpp"
 #include "app/options.hpp"
 #include "app/reference.hpp"
@@ -40,6 +41,24 @@ TEST(ParseOptions, TakesZeroOrASaneRate) {
     EXPECT_NO_THROW(ParseOptions(std::vector<const char*>{"--rate", text})) << text;
   for (const char* text : {"0.000000001", "0.09", "10000.001", "1e-20", "1e12", "107374165000"})
     EXPECT_THROW(ParseOptions(std::vector<const char*>{"--rate", text}), UsageError) << text;
+}
+
+TEST(EscapeControls, KeepsTextAndUtf8AndShowsControlsAndStrayBytes) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"plain 'text' \\ path/x.gif", "plain 'text' \\ path/x.gif"},
+      {"a\nb\tc\rd", "a\\nb\\tc\\rd"},
+      {std::string("\0\x1b[2J\x7f", 6), "\\x00\\x1b[2J\\x7f"},
+      {"gr\xc3\xbc\xc3\x9f"
+       "e \xe2\xa0\x81 \xf0\x9f\x98\x80",
+       "gr\xc3\xbc\xc3\x9f"
+       "e \xe2\xa0\x81 \xf0\x9f\x98\x80"},
+      {"\xc2\x9b"
+       "31m",
+       "\\xc2\\x9b"
+       "31m"},                                                   // C1 control sequence introducer
+      {"\x9b\xff\xc3", "\\x9b\\xff\\xc3"},                       // not UTF-8
+      {"\xed\xa0\x80 \xc0\xaf", "\\xed\\xa0\\x80 \\xc0\\xaf"}};  // a surrogate, an overlong slash
+  for (const auto& [text, shown] : cases) EXPECT_EQ(EscapeControls(text), shown) << shown;
 }
 
 TEST(ParseScale, AcceptsWholeFactorsFromOneToSixteen) {

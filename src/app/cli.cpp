@@ -1,9 +1,15 @@
 #include "app/cli.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/options.hpp"
 #include "host/frame_writer.hpp"
@@ -23,12 +29,38 @@ namespace dotsphere::app {
 
 namespace {
 
-void Complain(const char* message) { std::fprintf(stderr, "dotsphere: %s\n", message); }
+void Complain(const std::string& message) { std::fprintf(stderr, "dotsphere: %s\n", EscapeControls(message).c_str()); }
+
+// The process as the program expects to find it, whatever started it.
+void PrepareProcess() {
+  // A closed standard descriptor would be handed out to the first file opened, and the
+  // picture or a message would go into it: keep all three taken.
+  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0 && null != descriptor) {
+      dup2(null, descriptor);
+      close(null);
+    }
+  }
+  // A reader that has gone, a full disk or a file-size limit is a failed write to report, not
+  // a killed process.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+// Writes `text` to stdout; false, with a message, when it cannot be written.
+bool Print(const std::string& text, const char* what) {
+  errno = 0;
+  const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+  if (!written) Complain(std::string("cannot write the ") + what + ": " + std::strerror(errno != 0 ? errno : EIO));
+  return written;
+}
 
 int Run(const Options& options) {
+  // From here on an ending from outside removes whatever file is being written.
+  platform::TakeOverSignals();
   const host::MonitorChoice& choice = host::ResolveMonitor(options.display);
-  // A full disk or a file-size limit should be an error message, not a killed process.
-  std::signal(SIGXFSZ, SIG_IGN);
   // The host only borrows these: they must outlive EndRun on every path.
   std::unique_ptr<platform::Monitor> monitor;
   std::optional<host::FrameWriter> frameWriter;
@@ -63,7 +95,66 @@ int Run(const Options& options) {
 
 }  // namespace
 
+std::string EscapeControls(std::string_view text) {
+  std::string out;
+  const auto escape = [&out](unsigned char byte) {
+    static constexpr std::string_view Digits = "0123456789abcdef";
+    switch (byte) {
+      case '\t':
+        out += "\\t";
+        return;
+      case '\n':
+        out += "\\n";
+        return;
+      case '\r':
+        out += "\\r";
+        return;
+      default:
+        out += "\\x";
+        out += Digits[byte >> 4];
+        out += Digits[byte & 0xF];
+    }
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) {
+      escape(byte);
+      ++i;
+      continue;
+    }
+    if (byte < 0x80) {
+      out += static_cast<char>(byte);
+      ++i;
+      continue;
+    }
+    // A UTF-8 sequence is kept unless it is a C1 control (U+0080 to U+009F), which terminals
+    // may act on; a byte that begins no valid sequence is shown as a number.
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
+    bool valid = length != 0 && byte < 0xF5 && i + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    if (valid && length == 3) {
+      const auto second = static_cast<unsigned char>(text[i + 1]);
+      valid = !(byte == 0xE0 && second < 0xA0) && !(byte == 0xED && second >= 0xA0);
+    }
+    if (valid && length == 4) {
+      const auto second = static_cast<unsigned char>(text[i + 1]);
+      valid = !(byte == 0xF0 && second < 0x90) && !(byte == 0xF4 && second >= 0x90);
+    }
+    const bool c1 = valid && length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    if (!valid || c1) {
+      const std::size_t count = c1 ? 2 : 1;
+      for (std::size_t k = 0; k < count; ++k) escape(static_cast<unsigned char>(text[i + k]));
+      i += count;
+      continue;
+    }
+    out.append(text.substr(i, length));
+    i += length;
+  }
+  return out;
+}
+
 int RunCommandLine(std::span<const char* const> arguments) {
+  PrepareProcess();
   if (!ExtendedArithmeticWorks()) {
     std::fputs("Numeric co-processor required\n", stdout);
     std::fflush(stdout);
@@ -77,17 +168,13 @@ int RunCommandLine(std::span<const char* const> arguments) {
     std::fputs("Try 'dotsphere --help' for more information.\n", stderr);
     return platform::ExitUsage;
   }
-  if (options.help) {
-    std::fputs(UsageText().c_str(), stdout);
-    return platform::ExitFinished;
-  }
+  if (options.help) return Print(UsageText(), "help") ? platform::ExitFinished : platform::ExitHostFailure;
   if (options.version) {
-    std::printf(
-        "dotsphere %s (%s arithmetic)\n"
-        "Copyright the dotsphere authors.\n"
-        "MIT License: free to use, copy, change and share, with no warranty.\n",
-        DOTSPHERE_VERSION, ExtendedBackendName());
-    return platform::ExitFinished;
+    const std::string version = "dotsphere " DOTSPHERE_VERSION " (" + std::string(ExtendedBackendName()) +
+                                " arithmetic)\n"
+                                "Copyright the dotsphere authors.\n"
+                                "MIT License: free to use, copy, change and share, with no warranty.\n";
+    return Print(version, "version") ? platform::ExitFinished : platform::ExitHostFailure;
   }
   return Run(options);
 }

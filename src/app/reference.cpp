@@ -31,10 +31,14 @@ static_assert(platform::ExitCtrlBreak == platform::ExitNoCoprocessor, "one line 
 
 const std::array ExitStatuses{
     ExitStatus{platform::ExitFinished, "the animation ran to its end"},
-    ExitStatus{platform::ExitHostFailure, "a file could not be written, or the chosen display could not be opened"},
+    ExitStatus{platform::ExitHostFailure,
+               "a file could not be written, the chosen display could not be opened or was lost, or --help or "
+               "--version could not be written"},
     ExitStatus{platform::ExitUsage, "the command line is wrong"},
     ExitStatus{platform::ExitOnSignal(SIGHUP),
                "ended by SIGHUP (128 + the signal number), after giving the terminal back"},
+    ExitStatus{platform::ExitOnSignal(SIGQUIT),
+               "ended by SIGQUIT (128 + the signal number), after giving the terminal back"},
     ExitStatus{platform::ExitOnSignal(SIGTERM),
                "ended by SIGTERM (128 + the signal number), after giving the terminal back"},
     ExitStatus{platform::ExitIntegerOverflow, "runtime error: integer overflow"},

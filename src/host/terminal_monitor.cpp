@@ -14,6 +14,7 @@
 #include "host/terminal_environment.hpp"
 #include "host/terminal_escapes.hpp"
 #include "host/terminal_painter.hpp"
+#include "platform/signals.hpp"
 #include "platform/terminal_modes.hpp"
 
 namespace dotsphere::host {
@@ -56,11 +57,7 @@ class TerminalMonitor final : public platform::Monitor {
       : painter_(MakeBraillePainter(options.aspect, DetectColourMode(ProcessEnvironment()))) {}
 
   void Open() override {
-    struct sigaction action {};
-    action.sa_handler = OnResize;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGWINCH, &action, &previousResize_);
+    platform::SetSignalHandler(SIGWINCH, OnResize, &previousResize_);
     platform::terminal::SuppressEcho();
     // A signal may cut a frame off anywhere: end whatever sequence it was in the middle of
     // before the screen is put back.
@@ -69,8 +66,7 @@ class TerminalMonitor final : public platform::Monitor {
              std::string(escapes::ClearScreen) + std::string(escapes::ShowCursor) +
              std::string(escapes::LeaveAlternateScreen);
     platform::terminal::SetRestoreSequence(leave_);
-    WriteAll(std::string(escapes::EnterAlternateScreen) + std::string(escapes::HideCursor) +
-             std::string(escapes::ResetAttributes) + std::string(escapes::ClearScreen));
+    Enter();
     Relayout();
   }
 
@@ -90,12 +86,23 @@ class TerminalMonitor final : public platform::Monitor {
   void Close() override {
     WriteAll(leave_);
     platform::terminal::SetRestoreSequence({});
-    sigaction(SIGWINCH, &previousResize_, nullptr);
+    platform::RestoreSignalHandler(SIGWINCH, previousResize_);
   }
 
   void Abandon() noexcept override { platform::terminal::GiveBack(); }
 
+  // Back from a stop: the shell had the screen, so all of the picture is drawn again.
+  void Continue() override {
+    Enter();
+    resized = 1;
+  }
+
  private:
+  void Enter() {
+    WriteAll(std::string(escapes::EnterAlternateScreen) + std::string(escapes::HideCursor) +
+             std::string(escapes::ResetAttributes) + std::string(escapes::ClearScreen));
+  }
+
   void Relayout() {
     resized = 0;
     painter_->Relayout(CurrentSize());

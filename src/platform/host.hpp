@@ -28,6 +28,9 @@ class Monitor {
   virtual void Close() = 0;
   // The run ends early (an error): give back whatever the display took from the host.
   virtual void Abandon() noexcept = 0;
+  // The process was stopped (Ctrl-Z), the terminal given back meanwhile, and now continued:
+  // take the screen again and show the whole picture with the next frame.
+  virtual void Continue() {}
 };
 
 // Sees every frame beside the display, such as a recorder.
@@ -54,12 +57,22 @@ struct HostSettings {
   std::optional<std::uint32_t> seed;
 };
 
-// Takes over Ctrl-Break (SIGINT), termination (SIGTERM, SIGHUP: the terminal is given back and
-// the process ends with 128 + the signal number) and the terminal's echo of control
-// characters for the run.
+// Takes over Ctrl-Break (SIGINT), the signals that end the process (SIGTERM, SIGHUP, SIGQUIT:
+// the terminal is given back, every temporary file removed, and the process ends with 128 + the
+// signal number) and job control (SIGTSTP gives the terminal back before the process stops,
+// SIGCONT takes it again and the monitor shows the whole picture). Call it before the first
+// output file is created; BeginRun calls it when that has not been done.
+void TakeOverSignals();
+// Takes over the terminal's echo of control characters as well, for the run.
 void BeginRun(HostSettings settings);
-// Gives back what BeginRun took, and the display if it is still open. Safe to call twice.
+// Gives back what TakeOverSignals and BeginRun took, and the display if it is still open.
+// Safe to call twice.
 void EndRun() noexcept;
+
+// For a failure inside a library that cannot be returned from (the window system's connection
+// lost): gives the terminal back, removes every temporary, writes "dotsphere: " and `message`
+// on one line to stderr and ends the process with status 1, at once.
+[[noreturn]] void EndAtOnce(const char* message) noexcept;
 
 // Remembers a Ctrl-Break, as the interrupt does; safe in a signal handler.
 void NoteCtrlBreak() noexcept;

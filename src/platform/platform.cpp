@@ -3,15 +3,20 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "platform/exit_status.hpp"
 #include "platform/host.hpp"
 #include "platform/pacer.hpp"
 #include "platform/runtime_error.hpp"
+#include "platform/signals.hpp"
 #include "platform/temporary_files.hpp"
 #include "platform/terminal_modes.hpp"
 
@@ -22,6 +27,10 @@ std::array<std::uint8_t, 65536> VideoMemory{};
 namespace {
 
 volatile std::sig_atomic_t ctrlBreakFlag = 0;
+volatile std::sig_atomic_t continuedFlag = 0;
+
+// Every signal the run takes over, from before its first file exists to its end.
+constexpr std::array TakenSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
 
 struct HostState {
   HostSettings settings;
@@ -29,9 +38,8 @@ struct HostState {
   int framesPresented = 0;
   bool monitorOpen = false;
   bool running = false;
-  struct sigaction previousInterrupt {};
-  struct sigaction previousTerminate {};
-  struct sigaction previousHangUp {};
+  bool signalsTaken = false;
+  std::array<struct sigaction, TakenSignals.size()> previousActions{};
 };
 
 HostState host;
@@ -45,12 +53,47 @@ void OnTermination(int signalNumber) {
   _exit(ExitOnSignal(signalNumber));
 }
 
-void Handle(int signalNumber, void (*handler)(int), struct sigaction& previous) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(signalNumber, &action, &previous);
+// Ctrl-Z: the shell gets its terminal back while the process is stopped.
+void OnStop(int) {
+  const int savedErrno = errno;
+  terminal::Suspend();
+  // Stop as the default action would, and carry on from here when continued.
+  SetSignalHandler(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigset_t before;
+  sigprocmask(SIG_UNBLOCK, &stop, &before);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  SetSignalHandler(SIGTSTP, OnStop);
+  errno = savedErrno;
+}
+
+void OnContinue(int) {
+  const int savedErrno = errno;
+  terminal::Resume();
+  continuedFlag = 1;
+  errno = savedErrno;
+}
+
+void (*HandlerFor(int signalNumber))(int) {
+  switch (signalNumber) {
+    case SIGINT:
+      return OnInterrupt;
+    case SIGTSTP:
+      return OnStop;
+    case SIGCONT:
+      return OnContinue;
+    default:
+      return OnTermination;
+  }
+}
+
+void GiveBackSignals() noexcept {
+  if (!host.signalsTaken) return;
+  for (std::size_t i = 0; i < TakenSignals.size(); ++i) RestoreSignalHandler(TakenSignals[i], host.previousActions[i]);
+  host.signalsTaken = false;
 }
 
 FramePixels Picture() { return FramePixels(VideoMemory.data(), ScreenBytes); }
@@ -61,15 +104,20 @@ Monitor* ActiveMonitor() { return host.settings.monitor; }
 
 void NoteCtrlBreak() noexcept { ctrlBreakFlag = 1; }
 
+void TakeOverSignals() {
+  if (host.signalsTaken) return;
+  ctrlBreakFlag = 0;
+  continuedFlag = 0;
+  for (std::size_t i = 0; i < TakenSignals.size(); ++i)
+    SetSignalHandler(TakenSignals[i], HandlerFor(TakenSignals[i]), &host.previousActions[i]);
+  host.signalsTaken = true;
+}
+
 void BeginRun(HostSettings settings) {
+  TakeOverSignals();
   host.settings = std::move(settings);
   host.pacer = Pacer(host.settings.rate);
   host.framesPresented = 0;
-  ctrlBreakFlag = 0;
-
-  Handle(SIGINT, OnInterrupt, host.previousInterrupt);
-  Handle(SIGTERM, OnTermination, host.previousTerminate);
-  Handle(SIGHUP, OnTermination, host.previousHangUp);
   terminal::TakeOver();
   host.running = true;
 }
@@ -78,13 +126,24 @@ void EndRun() noexcept {
   if (host.monitorOpen && ActiveMonitor() != nullptr) ActiveMonitor()->Abandon();
   host.monitorOpen = false;
   for (FrameObserver* observer : host.settings.observers) observer->Abandon();
-  if (!host.running) return;
+  if (host.running) {
+    terminal::GiveBack();
+    host.running = false;
+    host.settings = HostSettings{};
+  }
+  GiveBackSignals();
+}
+
+void EndAtOnce(const char* message) noexcept {
   terminal::GiveBack();
-  sigaction(SIGINT, &host.previousInterrupt, nullptr);
-  sigaction(SIGTERM, &host.previousTerminate, nullptr);
-  sigaction(SIGHUP, &host.previousHangUp, nullptr);
-  host.running = false;
-  host.settings = HostSettings{};
+  RemoveTemporaries();
+  constexpr std::string_view Lead = "dotsphere: ";
+  const std::size_t length = std::strlen(message);
+  // Whatever the terminal does with it, the line is written once and the process ends.
+  [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, Lead.data(), Lead.size());
+  ignored = write(STDERR_FILENO, message, length);
+  ignored = write(STDERR_FILENO, "\n", 1);
+  _exit(ExitHostFailure);
 }
 
 void SetGraphicsMode() {
@@ -102,6 +161,10 @@ void SetTextMode() {
 
 void PresentFrame() {
   const FramePixels frame = Picture();
+  if (continuedFlag != 0) {
+    continuedFlag = 0;
+    if (host.monitorOpen && ActiveMonitor() != nullptr) ActiveMonitor()->Continue();
+  }
   for (FrameObserver* observer : host.settings.observers) observer->Observe(host.framesPresented, frame);
   if (ActiveMonitor() != nullptr && ActiveMonitor()->Present(frame) == Monitor::Viewer::Gone) {
     NoteCtrlBreak();

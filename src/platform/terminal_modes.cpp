@@ -17,6 +17,11 @@ volatile std::sig_atomic_t settingsSaved = 0;
 termios original{};
 std::array<char, 128> restoreSequence{};
 volatile std::sig_atomic_t restoreLength = 0;
+// What the run turned off, to turn off again after a stop; and what a stop gave back.
+volatile std::sig_atomic_t clearedFlags = 0;
+volatile std::sig_atomic_t suspended = 0;
+volatile std::sig_atomic_t suspendedSettings = 0;
+volatile std::sig_atomic_t suspendedRestoreLength = 0;
 
 // Changing a terminal from a background job would stop the process (SIGTTOU).
 bool OwnsTerminal() { return isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp(); }
@@ -26,6 +31,7 @@ void ClearLocalFlags(tcflag_t flags) {
   termios changed{};
   if (tcgetattr(STDIN_FILENO, &changed) != 0) return;
   changed.c_lflag &= ~flags;
+  clearedFlags = static_cast<std::sig_atomic_t>(static_cast<tcflag_t>(clearedFlags) | flags);
   tcsetattr(STDIN_FILENO, TCSANOW, &changed);
 }
 
@@ -34,6 +40,7 @@ void ClearLocalFlags(tcflag_t flags) {
 void TakeOver() {
   if (settingsSaved != 0 || !OwnsTerminal() || tcgetattr(STDIN_FILENO, &original) != 0) return;
   settingsSaved = 1;
+  clearedFlags = 0;
   ClearLocalFlags(ECHOCTL);
 }
 
@@ -77,6 +84,32 @@ void GiveBack() noexcept {
     tcsetattr(STDIN_FILENO, TCSANOW, &original);
     settingsSaved = 0;
   }
+}
+
+void Suspend() noexcept {
+  if (settingsSaved == 0 && restoreLength == 0) return;
+  suspendedSettings = settingsSaved;
+  suspendedRestoreLength = restoreLength;
+  suspended = 1;
+  GiveBack();
+}
+
+void Resume() noexcept {
+  // Continued in the background, the terminal belongs to the shell: take it at the next
+  // continue in the foreground.
+  if (suspended == 0) return;
+  if (suspendedSettings != 0) {
+    if (!OwnsTerminal()) return;
+    // The shell may have changed the settings meanwhile: those are what to give back now.
+    if (tcgetattr(STDIN_FILENO, &original) == 0) {
+      settingsSaved = 1;
+      termios changed = original;
+      changed.c_lflag &= ~static_cast<tcflag_t>(clearedFlags);
+      tcsetattr(STDIN_FILENO, TCSANOW, &changed);
+    }
+  }
+  restoreLength = suspendedRestoreLength;
+  suspended = 0;
 }
 
 void DiscardPendingInput() {

@@ -22,6 +22,15 @@ void SetRestoreSequence(std::string_view sequence);
 // Async-signal-safe; safe to call more than once.
 void GiveBack() noexcept;
 
+// For a stop (Ctrl-Z): gives the terminal back like GiveBack, remembering what was taken.
+// Async-signal-safe.
+void Suspend() noexcept;
+
+// After the stop: takes the terminal again as it was taken before, with the settings it has
+// now as the ones to give back, once the process is the terminal's foreground job again.
+// Async-signal-safe.
+void Resume() noexcept;
+
 // Drops keystrokes typed during the run, so that they do not reach the shell afterwards.
 void DiscardPendingInput();
 
