@@ -60,7 +60,7 @@ bool Print(const std::string& text, const char* what) {
 int Run(const Options& options) {
   // From here on an ending from outside removes whatever file is being written.
   platform::TakeOverSignals();
-  const host::MonitorChoice& choice = host::ResolveMonitor(options.display);
+  const host::MonitorChoice& choice = host::ResolveMonitor(options.display, host::ProcessSurroundings());
   // The host only borrows these: they must outlive EndRun on every path.
   std::unique_ptr<platform::Monitor> monitor;
   std::optional<host::FrameWriter> frameWriter;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/monitor_options.hpp"
+#include "host/monitor_surroundings.hpp"
 #include "platform/host.hpp"
 
 namespace dotsphere::host {
@@ -14,7 +15,7 @@ struct MonitorChoice {
   std::string_view name;
   std::string_view description;
   bool watched;                                                       // a person looks at it, so it is paced by default
-  bool (*available)();                                                // whether "auto" may pick it here and now
+  bool (*available)(const MonitorSurroundings&);                      // whether "auto" may pick it there
   std::unique_ptr<platform::Monitor> (*make)(const MonitorOptions&);  // throws platform::HostError
 };
 
@@ -26,7 +27,8 @@ inline constexpr std::string_view AutoMonitor = "auto";
 // "auto" or the name of one of the displays.
 bool IsMonitorName(std::string_view name);
 
-// The display of that name, or for "auto" the first available one; name must be valid.
-const MonitorChoice& ResolveMonitor(std::string_view name);
+// The display of that name, or for "auto" the first available in those surroundings; name
+// must be valid.
+const MonitorChoice& ResolveMonitor(std::string_view name, const MonitorSurroundings& surroundings);
 
 }  // namespace dotsphere::host

@@ -1,7 +1,6 @@
 #include "host/terminal_environment.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "host/terminal_escapes.hpp"
 #include "platform/host.hpp"
@@ -37,10 +36,6 @@ class Parameters {
 };
 
 }  // namespace
-
-EnvironmentLookup ProcessEnvironment() {
-  return [](const char* name) { return static_cast<const char*>(std::getenv(name)); };
-}
 
 ColourMode DetectColourMode(const EnvironmentLookup& environment) {
   if (!Value(environment, "NO_COLOR").empty()) return ColourMode::Plain;

@@ -2,16 +2,13 @@
 // What the environment and the terminal's own answers say about showing the picture there.
 // Pure functions of their inputs, so that every combination can be tried in a test.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace dotsphere::host {
+#include "host/environment.hpp"
 
-// The value of an environment variable, or null when it is not set; std::getenv in the program.
-using EnvironmentLookup = std::function<const char*(const char* name)>;
-EnvironmentLookup ProcessEnvironment();
+namespace dotsphere::host {
 
 enum class ColourMode {
   Plain,       // NO_COLOR: the dots in the terminal's own text colour

@@ -116,7 +116,9 @@ class TerminalMonitor final : public platform::Monitor {
 
 }  // namespace
 
-bool TerminalAvailable() { return !TerminalUnusable(isatty(STDOUT_FILENO) != 0, ProcessEnvironment()); }
+bool TerminalAvailable(const MonitorSurroundings& surroundings) {
+  return !TerminalUnusable(surroundings.outputIsTerminal, surroundings.environment);
+}
 
 std::unique_ptr<platform::Monitor> MakeTerminalMonitor(const MonitorOptions& options) {
   if (const std::optional<std::string> reason = TerminalUnusable(isatty(STDOUT_FILENO) != 0, ProcessEnvironment()))

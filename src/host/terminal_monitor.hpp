@@ -3,12 +3,13 @@
 #include <memory>
 
 #include "host/monitor_options.hpp"
+#include "host/monitor_surroundings.hpp"
 #include "platform/host.hpp"
 
 namespace dotsphere::host {
 
-// Whether standard output is a terminal that can show the picture.
-bool TerminalAvailable();
+// Whether the terminal can show the picture: standard output is one, and not a dumb one.
+bool TerminalAvailable(const MonitorSurroundings& surroundings);
 
 // The picture in the terminal itself, in braille characters.
 std::unique_ptr<platform::Monitor> MakeTerminalMonitor(const MonitorOptions& options);

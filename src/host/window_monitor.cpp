@@ -2,11 +2,14 @@
 
 #include <SDL.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/sharp_scaler.hpp"
+#include "host/window_drivers.hpp"
 
 namespace dotsphere::host {
 
@@ -14,33 +17,14 @@ namespace {
 
 constexpr const char* WindowTitle = "dotsphere";
 
-enum class Choice { Explicit, Automatic };
-
-// Whether to try a video driver: never one that shows nothing, and for an automatic choice
-// never one that takes over the console's screen (wrong for someone logged in by SSH).
-bool WorthTrying(std::string_view driver, Choice choice) {
-  if (driver == "offscreen" || driver == "dummy" || driver == "evdev") return false;
-  if (driver == "KMSDRM") return choice == Choice::Explicit;
-  // Without a runtime folder Wayland cannot connect, and says so on stderr itself.
-  if (driver == "wayland")
-    return std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr;
-  return true;
-}
-
-// Starts SDL's video on the first driver that shows a real window; on failure `reason` says
-// why (SDL's own words for the first driver tried).
-bool InitVideo(Choice choice, std::string& reason) {
+// Starts SDL's video on the first of `drivers` that works; on failure `reason` says why (SDL's
+// own words for the first driver tried).
+bool StartVideo(std::span<const std::string> drivers, std::string& reason) {
   // Ctrl-C belongs to the animation (it is its Ctrl-Break), not to SDL's quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (std::getenv("SDL_VIDEODRIVER") != nullptr) {  // the user's own choice of driver
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-    reason = SDL_GetError();
-    return false;
-  }
-  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-    const char* driver = SDL_GetVideoDriver(i);
-    if (!WorthTrying(driver, choice)) continue;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+  for (const std::string& driver : drivers) {
+    // A set SDL_VIDEODRIVER outranks the hint, and is then the only driver in the list.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
     if (reason.empty()) reason = SDL_GetError();
   }
@@ -77,8 +61,10 @@ SDL_Renderer* CreateRenderer(SDL_Window* window) {
 class WindowMonitor final : public platform::Monitor {
  public:
   explicit WindowMonitor(const MonitorOptions& options) : options_(options) {
+    const std::vector<std::string> drivers =
+        WindowDriversToTry(ProcessEnvironment(), BuiltInVideoDrivers(), /*automatic=*/false);
     std::string reason;
-    if (!InitVideo(Choice::Explicit, reason)) throw platform::HostError("cannot open a window: " + reason);
+    if (!StartVideo(drivers, reason)) throw platform::HostError("cannot open a window: " + reason);
   }
 
   ~WindowMonitor() override {
@@ -189,9 +175,17 @@ class WindowMonitor final : public platform::Monitor {
 
 }  // namespace
 
-bool WindowSystemAvailable() {
+std::vector<std::string> BuiltInVideoDrivers() {
+  const int count = SDL_GetNumVideoDrivers();
+  std::vector<std::string> drivers;
+  drivers.reserve(static_cast<std::size_t>(std::max(count, 0)));
+  for (int i = 0; i < count; ++i) drivers.emplace_back(SDL_GetVideoDriver(i));
+  return drivers;
+}
+
+bool WindowOpensWith(std::span<const std::string> drivers) {
   std::string reason;
-  if (!InitVideo(Choice::Automatic, reason)) return false;
+  if (!StartVideo(drivers, reason)) return false;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return true;
 }

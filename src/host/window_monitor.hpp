@@ -1,14 +1,20 @@
 #pragma once
 
 #include <memory>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "host/monitor_options.hpp"
 #include "platform/host.hpp"
 
 namespace dotsphere::host {
 
-// True when a window can be opened on a real display (not a dummy or off-screen driver).
-bool WindowSystemAvailable();
+// The video drivers built into SDL, in its order of preference.
+std::vector<std::string> BuiltInVideoDrivers();
+
+// Whether SDL's video starts on one of `drivers` (tried in order); it is stopped again.
+bool WindowOpensWith(std::span<const std::string> drivers);
 
 // A desktop window through SDL. Throws platform::HostError when no window can be opened.
 std::unique_ptr<platform::Monitor> MakeWindowMonitor(const MonitorOptions& options);
