@@ -257,7 +257,7 @@ TEST_P(EndingsFromOutside, GiveTheTerminalBackAndLeaveNoTemporary) {
         EXPECT_TRUE(WaitForFrame(frames, 10, master, &out));
         kill(pid, signalNumber);
       });
-  EXPECT_EQ(result.process.exitStatus, 128 + signalNumber);
+  EXPECT_EQ(result.process.exitStatus, platform::ExitOnSignal(signalNumber));
   EXPECT_EQ(result.after.c_lflag, result.before.c_lflag) << "echo and the other local modes are as before";
   out += result.process.out;
   EXPECT_GT(out.rfind("\x1b[?1049l"), out.rfind("\x1b[?1049h")) << "back on the shell's screen";
@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(Redirections, ClosedDescriptors,
 TEST_F(HostileTest, HelpOrVersionThatCannotBeWrittenFails) {
   for (const char* option : {"--help", "--version"}) {
     const ProcessResult result = RunRedirected(">/dev/full", {option});
-    ExpectOneLineError(result, 1, "No space left on device");
+    ExpectOneLineError(result, platform::ExitHostFailure, "No space left on device");
   }
 }
 
@@ -349,7 +349,7 @@ TEST_F(HostileTest, CtrlBreakEndsWith255EvenWhenCaretCCannotBeWritten) {
           kill(pid, SIGINT);
         });
     EXPECT_EQ(result.signal, 0) << redirection;
-    EXPECT_EQ(result.exitStatus, 255) << redirection;
+    EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak) << redirection;
     fs::remove_all(frames);
   }
   close(broken[1]);
@@ -371,12 +371,12 @@ TEST_P(ControlCharacters, AreShownEscapedOnOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ControlCharacters,
-                         testing::Values(ControlCase{{"--display", "a\nb"}, 2, "'a\\nb'"},
-                                         ControlCase{{"--seed", "1\r\x1b[2J"}, 2, "'1\\r\\x1b[2J'"},
-                                         ControlCase{{"--bogus\t\x7f"}, 2, "'--bogus\\t\\x7f'"},
+                         testing::Values(ControlCase{{"--display", "a\nb"}, platform::ExitUsage, "'a\\nb'"},
+                                         ControlCase{{"--seed", "1\r\x1b[2J"}, platform::ExitUsage, "'1\\r\\x1b[2J'"},
+                                         ControlCase{{"--bogus\t\x7f"}, platform::ExitUsage, "'--bogus\\t\\x7f'"},
                                          ControlCase{
                                              {"--display", "none", "--record", "SCRATCH/missing/x\ny\xc2\x9b.gif"},
-                                             1,
+                                             platform::ExitHostFailure,
                                              "missing/x\\ny\\xc2\\x9b.gif"}));
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(ProgramTest, WritesFourHundredFramesAndTheSameSeedGivesTheSameFrames) {
 
 TEST_F(ProgramTest, FramesOnDiskAreTheReferenceFramesInTheDefaultPalette) {
   const ProcessResult result = RunProgram({"--seed", "42", "--frames", scratch.string()});
-  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  ASSERT_EQ(result.exitStatus, platform::ExitFinished) << result.err;
   const std::vector<std::uint64_t> reference = testing_support::ReadReferenceDigests().at(42);
   // The fixture's rule for turning a 6-bit DAC level into an 8-bit one, rounded to nearest.
   std::vector<png_color> palette;

@@ -287,7 +287,8 @@ TEST_P(RunAnimationDeathTest, OverflowEndsWithRuntimeError215OnStandardOutput) {
         DistanceStep = c.step;
         RunAnimation();
       },
-      testing::ExitedWithCode(215), std::string("^Runtime error 215 at ") + c.where + "\\.\n$")
+      testing::ExitedWithCode(platform::ExitIntegerOverflow),
+      std::string("^Runtime error 215 at ") + c.where + "\\.\n$")
       << c.what;
 }
 
