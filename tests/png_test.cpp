@@ -11,6 +11,7 @@
 #include "host/palette.hpp"
 #include "host/png_image.hpp"
 #include "png_reader.hpp"
+#include "scene/animation.hpp"
 #include "scratch_folder.hpp"
 
 namespace dotsphere::host {
@@ -85,7 +86,7 @@ using FrameWriterFolder = TemporaryFolder;
 
 TEST_F(FrameWriterFolder, CreatesMissingFoldersAndNamesFramesByNumber) {
   const fs::path nested = folder / "a" / "b";
-  FrameWriter writer(nested, 400);
+  FrameWriter writer(nested, AnimationFrames);
   std::vector<std::uint8_t> pixels(platform::ScreenBytes, 0);
   writer.Observe(0, platform::FramePixels(pixels.data(), platform::ScreenBytes));
   writer.Observe(399, platform::FramePixels(pixels.data(), platform::ScreenBytes));
@@ -96,17 +97,17 @@ TEST_F(FrameWriterFolder, CreatesMissingFoldersAndNamesFramesByNumber) {
 
 TEST_F(FrameWriterFolder, RefusesAFolderItCannotWriteBeforeAnythingRuns) {
   std::ofstream(folder / "plain-file") << "x";
-  EXPECT_THROW(FrameWriter(folder / "plain-file", 400), platform::HostError);
-  EXPECT_THROW(FrameWriter(folder / "plain-file" / "below", 400), platform::HostError);
+  EXPECT_THROW(FrameWriter(folder / "plain-file", AnimationFrames), platform::HostError);
+  EXPECT_THROW(FrameWriter(folder / "plain-file" / "below", AnimationFrames), platform::HostError);
   if (geteuid() != 0) {  // root writes through permission bits
     fs::create_directory(folder / "read-only");
     fs::permissions(folder / "read-only", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(FrameWriter(folder / "read-only", 400), platform::HostError);
+    EXPECT_THROW(FrameWriter(folder / "read-only", AnimationFrames), platform::HostError);
   }
 }
 
 TEST_F(FrameWriterFolder, FailedWriteNamesTheFileAndLeavesNothing) {
-  FrameWriter writer(folder, 400);
+  FrameWriter writer(folder, AnimationFrames);
   fs::create_directory(folder / "frame-007.png");  // a rename onto a folder fails
   std::vector<std::uint8_t> pixels(platform::ScreenBytes, 0);
   try {
