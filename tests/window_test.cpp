@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "host/palette.hpp"
+#include "host/window_icon.hpp"
 #include "platform/exit_status.hpp"
 #include "png_reader.hpp"
 #include "process.hpp"
@@ -163,11 +164,13 @@ INSTANTIATE_TEST_SUITE_P(Shapes, WindowPictures,
 
 TEST_F(WindowTest, ClosingTheWindowCountsAsCtrlBreak) {
   std::chrono::steady_clock::time_point closed;
+  std::vector<unsigned long> icon;
   // Paced at 20 Hz the run would last 20 s; once the window is closed the rest is unpaced.
   const ProcessResult result = RunWindowed({"--seed", "3", "--rate", "20"}, [&](int) {
     const auto window = x11.WaitForWindow("dotsphere", 10);
     ASSERT_TRUE(window) << "the automatic choice should open a window where X is available";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    icon = x11.Icon(*window);
     closed = std::chrono::steady_clock::now();
     x11.RequestClose(*window);
   });
@@ -176,6 +179,16 @@ TEST_F(WindowTest, ClosingTheWindowCountsAsCtrlBreak) {
   EXPECT_EQ(result.out, "^C\n");
   EXPECT_EQ(result.err, "");
   EXPECT_LT(afterClose.count(), 12.0) << "the frames after the close should no longer be paced";
+
+  // The window carries the program's icon, pixel for pixel.
+  ASSERT_EQ(icon.size(), 2 + host::WindowIconBytes / 4);
+  EXPECT_EQ(icon[0], static_cast<unsigned long>(host::WindowIconSize));
+  EXPECT_EQ(icon[1], static_cast<unsigned long>(host::WindowIconSize));
+  for (std::size_t i = 0; i + 2 < icon.size(); ++i) {
+    const std::uint8_t* rgba = &host::WindowIconPixels[i * 4];
+    const unsigned long argb = (static_cast<unsigned long>(rgba[3]) << 24) | (rgba[0] << 16) | (rgba[1] << 8) | rgba[2];
+    ASSERT_EQ(icon[i + 2], argb) << "icon pixel " << i;
+  }
 }
 
 TEST(WindowErrors, NoDisplayToOpenAWindowOn) {

@@ -111,4 +111,25 @@ void X11Session::Resize(Window window, int width, int height) {
   XFlush(display_);
 }
 
+std::vector<unsigned long> X11Session::Icon(Window window) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  const Atom icon = XInternAtom(display_, "_NET_WM_ICON", False);
+  if (XGetWindowProperty(display_, window, icon, 0, 1 << 20, False, AnyPropertyType, &type, &format, &count, &remaining,
+                         &data) != Success ||
+      data == nullptr)
+    return {};
+  std::vector<unsigned long> items;
+  if (format == 32) {
+    // Xlib sign-extends each 32-bit item into its long.
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < count; ++i) items.push_back(values[i] & 0xFFFFFFFFul);
+  }
+  XFree(data);
+  return items;
+}
+
 }  // namespace dotsphere::testing_support

@@ -34,6 +34,8 @@ class X11Session {
   std::optional<Screenshot> Capture(Window window);
   void RequestClose(Window window);                   // WM_PROTOCOLS / WM_DELETE_WINDOW
   void Resize(Window window, int width, int height);  // as a user dragging its border
+  // The window's _NET_WM_ICON: width, height, then 0xAARRGGBB pixels; empty when it has none.
+  std::vector<unsigned long> Icon(Window window);
 
  private:
   int serverPid_ = -1;

@@ -10,6 +10,7 @@
 
 #include "host/sharp_scaler.hpp"
 #include "host/window_drivers.hpp"
+#include "host/window_icon.hpp"
 
 namespace dotsphere::host {
 
@@ -78,7 +79,10 @@ class WindowMonitor final : public platform::Monitor {
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ =
         SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
-    if (window_ != nullptr) renderer_ = CreateRenderer(window_);
+    if (window_ != nullptr) {
+      SetWindowIcon(window_);
+      renderer_ = CreateRenderer(window_);
+    }
     if (renderer_ == nullptr) {
       const std::string reason = SDL_GetError();
       Destroy();

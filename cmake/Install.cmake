@@ -1,0 +1,83 @@
+# What `cmake --install` puts under the prefix: the programs, the manual page, the desktop entry
+# with its icons and AppStream metadata, the shell completions and the documents. The manual
+# page and the completions are made from the option table, the icons from a frame of the
+# animation, so none of them can drift from the program.
+
+set(DOTSPHERE_HOMEPAGE "https://dotsphere.example" CACHE STRING
+    "Where dotsphere is published; the AppStream metadata and the Debian package point there")
+set(DOTSPHERE_APPSTREAM_ID example.dotsphere.dotsphere)
+set(DOTSPHERE_SCREENSHOT_URL "${DOTSPHERE_HOMEPAGE}/docs/window.png")
+
+set(icons ${PROJECT_BINARY_DIR}/icons)
+set(reference ${PROJECT_BINARY_DIR}/reference)
+file(MAKE_DIRECTORY ${icons} ${reference}/bash ${reference}/zsh ${reference}/fish)
+
+add_executable(dotsphere_icon tools/icon.cpp src/host/palette.cpp)
+target_link_libraries(dotsphere_icon PRIVATE dotsphere_system_${DOTSPHERE_BACKEND} PNG::PNG)
+set(icon_sizes 16 24 32 48 64 128 256)
+set(icon_files ${icons}/dotsphere.svg ${icons}/window_icon.cpp)
+foreach(size IN LISTS icon_sizes)
+  list(APPEND icon_files ${icons}/${size}x${size}/dotsphere.png)
+endforeach()
+add_custom_command(OUTPUT ${icon_files}
+                   COMMAND dotsphere_icon ${icons}
+                   DEPENDS dotsphere_icon
+                   COMMENT "Drawing the icons from a frame of the animation" VERBATIM)
+
+add_executable(dotsphere_reference tools/reference.cpp)
+target_link_libraries(dotsphere_reference PRIVATE dotsphere_cli_${DOTSPHERE_BACKEND})
+find_program(DOTSPHERE_GZIP gzip REQUIRED)
+set(DOTSPHERE_MANUAL ${reference}/dotsphere.6)
+add_custom_command(OUTPUT ${DOTSPHERE_MANUAL} ${DOTSPHERE_MANUAL}.gz
+                   COMMAND dotsphere_reference ${DOTSPHERE_MANUAL} manual ${PROJECT_VERSION} ${DOTSPHERE_RELEASE_DATE}
+                   COMMAND ${DOTSPHERE_GZIP} -9nkf ${DOTSPHERE_MANUAL}
+                   DEPENDS dotsphere_reference
+                   COMMENT "Writing the manual page from the option table" VERBATIM)
+set(reference_files ${DOTSPHERE_MANUAL} ${DOTSPHERE_MANUAL}.gz ${reference}/zsh/_dotsphere)
+add_custom_command(OUTPUT ${reference}/zsh/_dotsphere
+                   COMMAND dotsphere_reference ${reference}/zsh/_dotsphere zsh ${DOTSPHERE_PROGRAMS}
+                   DEPENDS dotsphere_reference VERBATIM)
+set(manual_links)
+foreach(program IN LISTS DOTSPHERE_PROGRAMS)
+  add_custom_command(OUTPUT ${reference}/bash/${program} ${reference}/fish/${program}.fish
+                     COMMAND dotsphere_reference ${reference}/bash/${program} bash ${program}
+                     COMMAND dotsphere_reference ${reference}/fish/${program}.fish fish ${program}
+                     DEPENDS dotsphere_reference VERBATIM)
+  list(APPEND reference_files ${reference}/bash/${program} ${reference}/fish/${program}.fish)
+  if(NOT program STREQUAL "dotsphere")
+    # The other back end's program has the same manual page.
+    file(CREATE_LINK dotsphere.6.gz ${reference}/${program}.6.gz SYMBOLIC)
+    list(APPEND manual_links ${reference}/${program}.6.gz)
+  endif()
+endforeach()
+
+# The icons are drawn once, before the host library (which holds the window's icon) builds.
+add_custom_target(dotsphere_icons ALL DEPENDS ${icon_files})
+add_dependencies(dotsphere_host dotsphere_icons)
+add_custom_target(dotsphere_reference_files ALL DEPENDS ${reference_files})
+
+configure_file(data/dotsphere.metainfo.xml.in ${reference}/${DOTSPHERE_APPSTREAM_ID}.metainfo.xml @ONLY)
+
+# Under /usr, as in the Debian package, a game's programs go in /usr/games; under any other
+# prefix in its bin folder, which is on PATH (~/.local/bin, /usr/local/bin). The prefix is
+# only known when installing, since `cmake --install --prefix` and cpack choose it.
+install(CODE "if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+  set(dotsphere_programs games)
+else()
+  set(dotsphere_programs ${CMAKE_INSTALL_BINDIR})
+endif()")
+install(TARGETS ${DOTSPHERE_PROGRAMS} RUNTIME DESTINATION "\${dotsphere_programs}")
+install(FILES ${DOTSPHERE_MANUAL}.gz ${manual_links} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES data/dotsphere.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${reference}/${DOTSPHERE_APPSTREAM_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size IN LISTS icon_sizes)
+  install(FILES ${icons}/${size}x${size}/dotsphere.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+install(FILES ${icons}/dotsphere.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(program IN LISTS DOTSPHERE_PROGRAMS)
+  install(FILES ${reference}/bash/${program} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  install(FILES ${reference}/fish/${program}.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+endforeach()
+install(FILES ${reference}/zsh/_dotsphere DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
+install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

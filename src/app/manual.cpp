@@ -1,0 +1,346 @@
+#include "app/manual.hpp"
+
+#include <string>
+#include <vector>
+
+#include "app/option_table.hpp"
+#include "app/reference.hpp"
+#include "host/monitors.hpp"
+
+namespace dotsphere::app {
+
+namespace {
+
+// Text for a roff text line: backslashes escaped, a hyphen that starts a word (an option such
+// as --seed, or a minus sign) as the minus it is, and no control character at the start.
+std::string Roff(std::string_view text) {
+  std::string out;
+  char previous = ' ';
+  for (char c : text) {
+    if (c == '\\')
+      out += "\\e";
+    else if (c == '-' && (previous == ' ' || previous == '-' || previous == '(' || previous == '"'))
+      out += "\\-";
+    else
+      out += c;
+    previous = c;
+  }
+  return out;
+}
+
+// Roff text broken into lines of at most 80 bytes, as manual page sources keep them; a line
+// that would start with a control character is guarded.
+std::string Lines(std::string_view roff) {
+  constexpr std::size_t Width = 80;
+  std::string out;
+  std::size_t lineStart = 0;
+  while (!roff.empty()) {
+    const std::size_t end = roff.find(' ');
+    std::string word(roff.substr(0, end));
+    roff = end == std::string_view::npos ? std::string_view{} : roff.substr(end + 1);
+    if (out.size() > lineStart && out.size() - lineStart + 1 + word.size() > Width) {
+      out += '\n';
+      lineStart = out.size();
+    } else if (out.size() > lineStart) {
+      out += ' ';
+    }
+    if (out.size() == lineStart && (word.starts_with('.') || word.starts_with('\''))) word.insert(0, "\\&");
+    out += word;
+  }
+  return out + "\n";
+}
+
+std::string Text(std::string_view text) { return Lines(Roff(text)); }
+
+std::string OptionHeading(const OptionSpec& option) {
+  std::string heading;
+  if (!option.shortName.empty()) heading = "\\fB" + Roff(option.shortName) + "\\fR, ";
+  heading += "\\fB" + Roff(option.name) + "\\fR";
+  if (!option.valueName.empty()) heading += " \\fI" + Roff(option.valueName) + "\\fR";
+  return heading;
+}
+
+std::string ManualOptions(OptionGroup group) {
+  std::string out;
+  for (const OptionSpec& option : OptionTable()) {
+    if (option.group != group) continue;
+    out += ".TP\n" + OptionHeading(option) + "\n" + Text(option.help);
+    if (option.moreHelp == nullptr) continue;
+    const std::string more = option.moreHelp();
+    out += ".RS\n";
+    for (std::size_t start = 0; start < more.size();) {
+      std::size_t end = more.find('\n', start);
+      if (end == std::string::npos) end = more.size();
+      if (end > start) out += ".IP \\(bu 2\n" + Text(std::string_view(more).substr(start, end - start));
+      start = end + 1;
+    }
+    out += ".RE\n";
+  }
+  return out;
+}
+
+// The first clause of an option's help, short enough for a completion menu.
+std::string ShortHelp(std::string_view help) {
+  std::size_t end = help.size();
+  for (std::string_view stop : {"; ", " (", ": "}) end = std::min(end, help.find(stop));
+  std::string_view text = help.substr(0, end);
+  while (text.ends_with(':') || text.ends_with(',')) text.remove_suffix(1);
+  return std::string(text);
+}
+
+enum class ValueKind { None, Free, Choices, Directory, File };
+
+ValueKind KindOf(const OptionSpec& option) {
+  if (option.valueName.empty()) return ValueKind::None;
+  if (option.choices != nullptr) return ValueKind::Choices;
+  if (option.valueName.ends_with("DIR")) return ValueKind::Directory;
+  if (option.valueName.find("FILE") != std::string_view::npos) return ValueKind::File;
+  return ValueKind::Free;
+}
+
+std::string Joined(const std::vector<std::string>& words, std::string_view (*escape)(char) = nullptr) {
+  std::string out;
+  for (const std::string& word : words) {
+    if (!out.empty()) out += ' ';
+    for (char c : word) {
+      const std::string_view escaped = escape == nullptr ? std::string_view() : escape(c);
+      if (escaped.empty())
+        out += c;
+      else
+        out += escaped;
+    }
+  }
+  return out;
+}
+
+// `text` inside single quotes for a POSIX shell, zsh or fish.
+std::string SingleQuoted(std::string_view text, std::string_view quote = "'\\''") {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'')
+      out += quote;
+    else
+      out += c;
+  }
+  return out + "'";
+}
+
+std::string BashCompletion(std::span<const std::string_view> programs) {
+  const std::string function = "_dotsphere";
+  std::vector<std::string> names;
+  std::string cases;
+  for (const OptionSpec& option : OptionTable()) {
+    names.emplace_back(option.name);
+    if (!option.shortName.empty()) names.emplace_back(option.shortName);
+    std::string action;
+    switch (KindOf(option)) {
+      case ValueKind::None:
+        continue;
+      case ValueKind::Free:
+        action = "return";
+        break;
+      case ValueKind::Choices:
+        action = "COMPREPLY=($(compgen -W " + SingleQuoted(Joined(option.choices())) + " -- \"$cur\")); return";
+        break;
+      case ValueKind::Directory:
+        action = "compopt -o filenames; COMPREPLY=($(compgen -d -- \"$cur\")); return";
+        break;
+      case ValueKind::File:
+        action = "compopt -o filenames; COMPREPLY=($(compgen -f -- \"$cur\")); return";
+        break;
+    }
+    cases += "    " + std::string(option.name) + ") " + action + " ;;\n";
+  }
+  std::string script = "# bash completion for dotsphere, made from its option table\n" + function +
+                       "() {\n"
+                       "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]:-} word\n"
+                       "  # bash splits --option=value at the \"=\".\n"
+                       "  if [[ $cur == \"=\" ]]; then\n"
+                       "    cur=\n"
+                       "  elif [[ $prev == \"=\" ]]; then\n"
+                       "    prev=${COMP_WORDS[COMP_CWORD-2]:-}\n"
+                       "  fi\n"
+                       "  for word in \"${COMP_WORDS[@]:1:COMP_CWORD-1}\"; do\n"
+                       "    [[ $word == -- ]] && return\n"
+                       "  done\n"
+                       "  case $prev in\n" +
+                       cases +
+                       "  esac\n"
+                       "  COMPREPLY=($(compgen -W " +
+                       SingleQuoted(Joined(names)) +
+                       " -- \"$cur\"))\n"
+                       "}\n"
+                       "complete -F " +
+                       function;
+  for (std::string_view program : programs) script += " " + std::string(program);
+  return script + "\n";
+}
+
+std::string_view ZshActionEscape(char c) {
+  switch (c) {
+    case ':':
+      return "\\:";
+    case ' ':
+      return "\\ ";
+    default:
+      return {};
+  }
+}
+
+std::string ZshDescription(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '[' || c == ']' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string ZshCompletion(std::span<const std::string_view> programs) {
+  std::string script = "#compdef";
+  for (std::string_view program : programs) script += " " + std::string(program);
+  script += "\n# zsh completion for dotsphere, made from its option table\n_arguments -S";
+  for (const OptionSpec& option : OptionTable()) {
+    const std::string description = "[" + ZshDescription(ShortHelp(option.help)) + "]";
+    std::string spec;
+    if (option.shortName.empty()) {
+      spec = SingleQuoted(std::string(option.name) + (option.valueName.empty() ? "" : "=") + description);
+    } else {
+      // Either spelling, but not both.
+      spec = SingleQuoted("(" + std::string(option.shortName) + " " + std::string(option.name) + ")") + "{" +
+             std::string(option.shortName) + "," + std::string(option.name) + "}" +
+             SingleQuoted((option.valueName.empty() ? "" : "=") + description);
+    }
+    std::string value;
+    switch (KindOf(option)) {
+      case ValueKind::None:
+        break;
+      case ValueKind::Free:
+        value = ": ";
+        break;
+      case ValueKind::Choices:
+        value = ":(" + Joined(option.choices(), ZshActionEscape) + ")";
+        break;
+      case ValueKind::Directory:
+        value = ":_files -/";
+        break;
+      case ValueKind::File:
+        value = ":_files";
+        break;
+    }
+    if (!value.empty()) spec += SingleQuoted(":" + std::string(option.valueName) + value);
+    script += " \\\n  " + spec;
+  }
+  return script + "\n";
+}
+
+std::string FishCompletion(std::span<const std::string_view> programs) {
+  std::string script = "# fish completion for dotsphere, made from its option table\n";
+  for (std::string_view program : programs) {
+    const std::string command = "complete -c " + std::string(program);
+    script += command + " -f\n";
+    for (const OptionSpec& option : OptionTable()) {
+      std::string line = command;
+      if (!option.shortName.empty()) line += " -s " + std::string(option.shortName.substr(1));
+      line += " -l " + std::string(option.name.substr(2));
+      switch (KindOf(option)) {
+        case ValueKind::None:
+          break;
+        case ValueKind::Free:
+          line += " -x";
+          break;
+        case ValueKind::Choices:
+          line += " -x -a " + SingleQuoted(Joined(option.choices()), "\\'");
+          break;
+        case ValueKind::Directory:
+          line += " -x -a '(__fish_complete_directories)'";
+          break;
+        case ValueKind::File:
+          line += " -r -F";
+          break;
+      }
+      script += line + " -d " + SingleQuoted(ShortHelp(option.help), "\\'") + "\n";
+    }
+  }
+  return script;
+}
+
+}  // namespace
+
+std::string ManualPage(std::string_view version, std::string_view date) {
+  std::string page = ".TH DOTSPHERE 6 \"" + std::string(date) + "\" \"dotsphere " + std::string(version) +
+                     "\" \"Games Manual\"\n"
+                     ".SH NAME\n"
+                     "dotsphere \\- 201 dots on a turning sphere, a 1990s VGA animation reproduced\n"
+                     "exactly\n"
+                     ".SH SYNOPSIS\n"
+                     ".B dotsphere\n"
+                     ".RI [ OPTION ]...\n"
+                     ".SH DESCRIPTION\n";
+  page += Lines(
+      "201 dots placed at random on a sphere are turned about three axes and moved towards and away from the "
+      "viewer for 400 frames, shaded by depth and drawn into a 320\\(mu200, 256-colour frame buffer, exactly as "
+      "the original VGA program computed them; then the program ends.");
+  page += ".PP\n";
+  page += Lines(
+      "Without options the dots are placed from the time of day and the frames are shown at 70.086 a second, one "
+      "for each refresh of the original graphics mode, on the first display that works here.");
+  page += Lines("The options only choose how the picture is shown and kept; no option changes a pixel.");
+  page += ".PP\n";
+  page += Lines(
+      "Ctrl-C does not cut the animation short: it runs to its last frame, then prints ^C and exits with status "
+      "255.");
+  page += "Closing the window counts as Ctrl-C.\n";
+  page += ".SH OPTIONS\n" + ManualOptions(OptionGroup::General) +
+          ".TP\n"
+          "\\fB\\-\\-\\fR\n"
+          "end of the options\n"
+          ".SS \"Window options\"\n"
+          "Accepted with any display, used by the window.\n" +
+          ManualOptions(OptionGroup::Window) + ".SH DISPLAYS\n";
+  for (const host::MonitorChoice& choice : host::MonitorChoices())
+    page += ".TP\n.B " + Roff(choice.name) + "\n" + Text(choice.description);
+  page += ".TP\n.B auto\n";
+  page += Text(
+      "the first of the above that works here: a window on a desktop (X11 or Wayland), otherwise the terminal "
+      "when standard output is one, otherwise none");
+  page += ".SH ENVIRONMENT\n";
+  for (const EnvironmentVariable& variable : EnvironmentTable())
+    page += ".TP\n.B " + Roff(variable.name) + "\n" + Text(variable.meaning);
+  page += ".SH EXIT STATUS\n";
+  for (const ExitStatus& status : ExitStatusTable())
+    page += ".TP\n.B " + Roff(status.status) + "\n" + Text(status.meaning);
+  page +=
+      ".SH EXAMPLES\n"
+      ".TP\n"
+      ".B dotsphere\n"
+      "Show the animation as the original did.\n"
+      ".TP\n"
+      ".B dotsphere \\-\\-seed 2026 \\-\\-scale 4\n"
+      "Show the run of seed 2026 in a window four times the original size;\n"
+      "the same seed always gives the same frames.\n"
+      ".TP\n"
+      ".B dotsphere \\-\\-display none \\-\\-rate 0 \\-\\-seed 2026 \\-\\-record run.gif\n"
+      "Record that run as a GIF without showing it, in well under a second.\n"
+      ".TP\n"
+      ".B dotsphere \\-\\-display none \\-\\-rate 0 \\-\\-frames out\n"
+      "Write the 400 frames as out/frame\\-000.png to out/frame\\-399.png.\n"
+      ".SH AUTHORS\n"
+      "The dotsphere authors.\n"
+      "dotsphere is free software under the MIT License.\n";
+  return page;
+}
+
+std::string CompletionScript(Shell shell, std::span<const std::string_view> programs) {
+  switch (shell) {
+    case Shell::Bash:
+      return BashCompletion(programs);
+    case Shell::Zsh:
+      return ZshCompletion(programs);
+    case Shell::Fish:
+      return FishCompletion(programs);
+  }
+  return {};
+}
+
+}  // namespace dotsphere::app

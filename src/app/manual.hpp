@@ -1,0 +1,19 @@
+#pragma once
+// The manual page and the shell completions, made from the option table so that they list
+// exactly the options the program parses.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace dotsphere::app {
+
+// The manual page dotsphere(6) in roff (man macros).
+std::string ManualPage(std::string_view version, std::string_view date);
+
+enum class Shell { Bash, Zsh, Fish };
+
+// A completion script for the programs named (dotsphere and the second back end's program).
+std::string CompletionScript(Shell shell, std::span<const std::string_view> programs);
+
+}  // namespace dotsphere::app

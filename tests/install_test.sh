@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary folder, as `cmake --install` does for a user or a
+# packager, and checks the installed tree: every file in place, the program runs, and the
+# desktop entry, AppStream metadata, manual page and shell completions pass their own tools.
+#   install_test.sh BUILD_FOLDER VERSION
+set -euo pipefail
+build=$1
+version=$2
+
+fail() {
+  echo "install test: $*" >&2
+  exit 1
+}
+
+tools=(desktop-file-validate appstreamcli mandoc zsh fish)
+missing=()
+for tool in "${tools[@]}"; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+if [ ${#missing[@]} -gt 0 ]; then
+  # script/test installs them: in CI their absence is a broken set-up, not a reason to skip.
+  [ -n "${CI:-}" ] && fail "missing ${missing[*]}"
+  echo "install test skipped: no ${missing[*]} (packages desktop-file-utils appstream mandoc zsh fish)"
+  exit 77
+fi
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+
+# A user's own prefix, without root: everything below it, the program in its bin folder.
+cmake --install "$build" --prefix "$root/home/.local" >/dev/null
+[ -x "$root/home/.local/bin/dotsphere" ] || fail "no bin/dotsphere under a user's prefix"
+[ -f "$root/home/.local/share/man/man6/dotsphere.6.gz" ] || fail "no manual page under a user's prefix"
+outside=$(find "$root" -mindepth 1 -maxdepth 1 ! -name home)
+[ -z "$outside" ] || fail "installed outside the prefix: $outside"
+
+# The system prefix through DESTDIR, as a package is made.
+DESTDIR="$root/stage" cmake --install "$build" --prefix /usr >/dev/null
+usr=$root/stage/usr
+expected=(
+  games/dotsphere
+  share/man/man6/dotsphere.6.gz
+  share/applications/dotsphere.desktop
+  share/icons/hicolor/256x256/apps/dotsphere.png
+  share/icons/hicolor/48x48/apps/dotsphere.png
+  share/icons/hicolor/scalable/apps/dotsphere.svg
+  share/bash-completion/completions/dotsphere
+  share/zsh/site-functions/_dotsphere
+  share/fish/vendor_completions.d/dotsphere.fish
+  share/doc/dotsphere/README.md
+  share/doc/dotsphere/LICENSE
+  share/doc/dotsphere/CHANGELOG.md
+  share/doc/dotsphere/copyright
+  share/doc/dotsphere/changelog.gz
+)
+for file in "${expected[@]}"; do [ -f "$usr/$file" ] || fail "missing $file"; done
+metainfo=("$usr"/share/metainfo/*.metainfo.xml)
+[ -f "${metainfo[0]}" ] || fail "missing the AppStream metadata"
+# The other back end's program, where built, with its manual page and completions.
+for program in "$usr"/games/dotsphere-*; do
+  [ -e "$program" ] || continue
+  name=$(basename "$program")
+  for file in "share/man/man6/$name.6.gz" "share/bash-completion/completions/$name" \
+    "share/fish/vendor_completions.d/$name.fish"; do
+    [ -e "$usr/$file" ] || fail "missing $file"
+  done
+done
+
+"$usr/games/dotsphere" --version | grep -q "^dotsphere $version " || fail "the installed program is not $version"
+"$usr/games/dotsphere" --display none --rate 0 --seed 1 || fail "the installed program does not run"
+
+# The icon at 256x256: a PNG's width and height follow its 16-byte signature and chunk header.
+size=$(od -An -tu1 -j16 -N8 "$usr/share/icons/hicolor/256x256/apps/dotsphere.png" | tr -s ' ')
+[ "$size" = " 0 0 1 0 0 0 1 0" ] || fail "the 256x256 icon is not 256x256:$size"
+
+desktop-file-validate "$usr/share/applications/dotsphere.desktop"
+appstreamcli validate --no-net "${metainfo[0]}" >/dev/null || appstreamcli validate --no-net "${metainfo[0]}" >&2 ||
+  fail "AppStream metadata"
+lint=$(zcat "$usr/share/man/man6/dotsphere.6.gz" | mandoc -T lint 2>&1) || true
+[ -z "$lint" ] || fail "manual page: $lint"
+
+# Each completion offers the options and the displays as a shell would.
+bash_words=$(bash -c 'source "$1"
+  COMP_WORDS=(dotsphere --display ""); COMP_CWORD=2; _dotsphere; echo "${COMPREPLY[*]}"
+  COMP_WORDS=(dotsphere --ful); COMP_CWORD=1; _dotsphere; echo "${COMPREPLY[*]}"' _ \
+  "$usr/share/bash-completion/completions/dotsphere")
+[ "$bash_words" = $'auto window terminal none\n--fullscreen' ] || fail "bash completion gave: $bash_words"
+fish_words=$(fish -c 'source $argv[1]; complete -C "dotsphere --display="; complete -C "dotsphere --ful"' \
+  "$usr/share/fish/vendor_completions.d/dotsphere.fish" | cut -f1 | tr '\n' ' ')
+[ "$fish_words" = "--display=auto --display=none --display=terminal --display=window --fullscreen " ] ||
+  fail "fish completion gave: $fish_words"
+zsh -n "$usr/share/zsh/site-functions/_dotsphere" || fail "zsh completion does not parse"
+echo "installed tree checked"
