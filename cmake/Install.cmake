@@ -58,13 +58,17 @@ add_custom_target(dotsphere_reference_files ALL DEPENDS ${reference_files})
 
 configure_file(data/dotsphere.metainfo.xml.in ${reference}/${DOTSPHERE_APPSTREAM_ID}.metainfo.xml @ONLY)
 
-# Under /usr, as in the Debian package, a game's programs go in /usr/games; under any other
-# prefix in its bin folder, which is on PATH (~/.local/bin, /usr/local/bin). The prefix is
-# only known when installing, since `cmake --install --prefix` and cpack choose it.
+# Under /usr, as in the Debian package, a game's programs go in /usr/games and zsh
+# completions in Debian's vendor folder; under any other prefix the programs go in its bin
+# folder, which is on PATH (~/.local/bin, /usr/local/bin), and the completions where zsh
+# looks by default. The prefix is only known when installing, since `cmake --install
+# --prefix` and cpack choose it.
 install(CODE "if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
   set(dotsphere_programs games)
+  set(dotsphere_zsh_completions ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 else()
   set(dotsphere_programs ${CMAKE_INSTALL_BINDIR})
+  set(dotsphere_zsh_completions ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
 endif()")
 install(TARGETS ${DOTSPHERE_PROGRAMS} RUNTIME DESTINATION "\${dotsphere_programs}")
 install(FILES ${DOTSPHERE_MANUAL}.gz ${manual_links} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
@@ -79,5 +83,5 @@ foreach(program IN LISTS DOTSPHERE_PROGRAMS)
   install(FILES ${reference}/bash/${program} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
   install(FILES ${reference}/fish/${program}.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 endforeach()
-install(FILES ${reference}/zsh/_dotsphere DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
+install(FILES ${reference}/zsh/_dotsphere DESTINATION "\${dotsphere_zsh_completions}")
 install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -28,7 +28,9 @@ trap 'rm -rf "$root"' EXIT
 # A user's own prefix, without root: everything below it, the program in its bin folder.
 cmake --install "$build" --prefix "$root/home/.local" >/dev/null
 [ -x "$root/home/.local/bin/dotsphere" ] || fail "no bin/dotsphere under a user's prefix"
-[ -f "$root/home/.local/share/man/man6/dotsphere.6.gz" ] || fail "no manual page under a user's prefix"
+for file in share/man/man6/dotsphere.6.gz share/zsh/site-functions/_dotsphere; do
+  [ -f "$root/home/.local/$file" ] || fail "no $file under a user's prefix"
+done
 outside=$(find "$root" -mindepth 1 -maxdepth 1 ! -name home)
 [ -z "$outside" ] || fail "installed outside the prefix: $outside"
 
@@ -43,7 +45,7 @@ expected=(
   share/icons/hicolor/48x48/apps/dotsphere.png
   share/icons/hicolor/scalable/apps/dotsphere.svg
   share/bash-completion/completions/dotsphere
-  share/zsh/site-functions/_dotsphere
+  share/zsh/vendor-completions/_dotsphere
   share/fish/vendor_completions.d/dotsphere.fish
   share/doc/dotsphere/README.md
   share/doc/dotsphere/LICENSE
@@ -87,5 +89,5 @@ fish_words=$(fish -c 'source $argv[1]; complete -C "dotsphere --display="; compl
   "$usr/share/fish/vendor_completions.d/dotsphere.fish" | cut -f1 | tr '\n' ' ')
 [ "$fish_words" = "--display=auto --display=none --display=terminal --display=window --fullscreen " ] ||
   fail "fish completion gave: $fish_words"
-zsh -n "$usr/share/zsh/site-functions/_dotsphere" || fail "zsh completion does not parse"
+zsh -n "$usr/share/zsh/vendor-completions/_dotsphere" || fail "zsh completion does not parse"
 echo "installed tree checked"
