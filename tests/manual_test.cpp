@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -41,27 +40,33 @@ std::vector<std::string> ManualSection(const std::string& title) {
   return lines;
 }
 
-// The words set in bold at the start of each tagged paragraph: the option names, variable
-// names or statuses the section describes.
+// What a section describes: the word of each ".TP" paragraph's ".B" tag line, or the words set
+// in bold in its tag line (an option's names, "\-" read as "-").
 Names ManualTags(const std::string& title) {
   const std::vector<std::string> lines = ManualSection(title);
   Names tags;
-  const std::regex bold(R"(\\fB([^\\]*(?:\\-[^\\]*)*)\\fR)");
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     if (lines[i] != ".TP") continue;
-    std::string tag = lines[i + 1];
+    const std::string& tag = lines[i + 1];
     if (tag.starts_with(".B ")) {
       tags.insert(tag.substr(3));
       continue;
     }
-    for (auto match = std::sregex_iterator(tag.begin(), tag.end(), bold); match != std::sregex_iterator(); ++match)
-      tags.insert(std::regex_replace((*match)[1].str(), std::regex(R"(\\-)"), "-"));
+    for (std::size_t start = tag.find("\\fB"); start != std::string::npos; start = tag.find("\\fB", start + 1)) {
+      const std::size_t end = tag.find("\\fR", start);
+      std::string word = tag.substr(start + 3, end - start - 3);
+      for (std::size_t minus = word.find("\\-"); minus != std::string::npos; minus = word.find("\\-", minus))
+        word.erase(minus, 1);
+      tags.insert(word);
+    }
   }
   return tags;
 }
 
-// The names at the start of the lines of the --help sections whose headings start so.
-Names HelpTags(std::initializer_list<std::string_view> headings, const std::regex& tag) {
+// What the --help sections whose headings start so describe: the first word of each name
+// before the two spaces that start a description, such as "-h" and "--help" of
+// "  -h, --help  show this help".
+Names HelpTags(std::initializer_list<std::string_view> headings) {
   std::istringstream help(UsageText());
   Names tags;
   bool inside = false;
@@ -71,10 +76,12 @@ Names HelpTags(std::initializer_list<std::string_view> headings, const std::rege
                            [&](std::string_view heading) { return !line.empty() && line.starts_with(heading); });
       continue;
     }
-    std::smatch match;
-    if (inside && std::regex_search(line, match, tag))
-      for (std::size_t group = 1; group < match.size(); ++group)
-        if (match[group].matched) tags.insert(match[group]);
+    if (!inside || line.size() < 3 || line[2] == ' ') continue;  // a description's further lines
+    std::istringstream names(line.substr(2, line.find("  ", 2) - 2));
+    for (std::string name; std::getline(names, name, ',');) {
+      const std::size_t start = name.find_first_not_of(' ');
+      tags.insert(name.substr(start, name.find(' ', start) - start));
+    }
   }
   return tags;
 }
@@ -86,7 +93,7 @@ TEST(Manual, ListsExactlyTheOptionsOfTheTableAndOfHelp) {
     if (!option.shortName.empty()) table.insert(std::string(option.shortName));
   }
   EXPECT_EQ(ManualTags("OPTIONS"), table);
-  Names help = HelpTags({"Options:", "Window options"}, std::regex(R"(^  (-[A-Za-z0-9])?(?:, )?(--[a-z-]+))"));
+  Names help = HelpTags({"Options:", "Window options"});
   help.insert("--");
   EXPECT_EQ(help, table);
 }
@@ -95,22 +102,25 @@ TEST(Manual, ListsTheEnvironmentAndExitStatusesOfHelp) {
   Names environment;
   for (const EnvironmentVariable& variable : EnvironmentTable()) environment.insert(std::string(variable.name));
   EXPECT_EQ(ManualTags("ENVIRONMENT"), environment);
-  EXPECT_EQ(HelpTags({"Environment:"}, std::regex(R"(^  ([A-Z_]+)  )")), environment);
+  EXPECT_EQ(HelpTags({"Environment:"}), environment);
 
   Names statuses;
-  for (const ExitStatus& status : ExitStatusTable()) statuses.insert(std::string(status.status));
+  for (const ExitStatus& status : ExitStatusTable()) statuses.insert(std::to_string(status.status));
   EXPECT_EQ(ManualTags("EXIT STATUS"), statuses);
-  EXPECT_EQ(HelpTags({"Exit status:"}, std::regex(R"(^  ([0-9]+) )")), statuses);
+  EXPECT_EQ(HelpTags({"Exit status:"}), statuses);
 }
 
 TEST(Manual, DocumentsEveryEnvironmentVariableTheProgramReads) {
   Names documented;
   for (const EnvironmentVariable& variable : EnvironmentTable()) documented.insert(std::string(variable.name));
-  const std::regex read(R"re(getenv\("([A-Za-z_0-9]+)"\))re");
+  const std::string read = "getenv(\"";
   for (const auto& entry : std::filesystem::recursive_directory_iterator(DOTSPHERE_SOURCE_DIR "/src")) {
     const std::string text = ReadFile(entry.path());
-    for (auto match = std::sregex_iterator(text.begin(), text.end(), read); match != std::sregex_iterator(); ++match)
-      EXPECT_TRUE(documented.contains((*match)[1])) << (*match)[1] << " is read in " << entry.path();
+    for (std::size_t at = text.find(read); at != std::string::npos; at = text.find(read, at + 1)) {
+      const std::size_t start = at + read.size();
+      const std::string name = text.substr(start, text.find('"', start) - start);
+      EXPECT_TRUE(documented.contains(name)) << name << " is read in " << entry.path();
+    }
   }
 }
 

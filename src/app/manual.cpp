@@ -309,7 +309,7 @@ std::string ManualPage(std::string_view version, std::string_view date) {
     page += ".TP\n.B " + Roff(variable.name) + "\n" + Text(variable.meaning);
   page += ".SH EXIT STATUS\n";
   for (const ExitStatus& status : ExitStatusTable())
-    page += ".TP\n.B " + Roff(status.status) + "\n" + Text(status.meaning);
+    page += ".TP\n.B " + std::to_string(status.status) + "\n" + Text(status.meaning);
   page +=
       ".SH EXAMPLES\n"
       ".TP\n"
