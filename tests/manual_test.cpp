@@ -113,13 +113,16 @@ TEST(Manual, ListsTheEnvironmentAndExitStatusesOfHelp) {
 TEST(Manual, DocumentsEveryEnvironmentVariableTheProgramReads) {
   Names documented;
   for (const EnvironmentVariable& variable : EnvironmentTable()) documented.insert(std::string(variable.name));
-  const std::string read = "getenv(\"";
+  // The ways the sources read a variable: getenv("X"), a lookup's environment("X"), a helper's
+  // (environment, "X"), or a constant named ...Variable = "X".
   for (const auto& entry : std::filesystem::recursive_directory_iterator(DOTSPHERE_SOURCE_DIR "/src")) {
     const std::string text = ReadFile(entry.path());
-    for (std::size_t at = text.find(read); at != std::string::npos; at = text.find(read, at + 1)) {
-      const std::size_t start = at + read.size();
-      const std::string name = text.substr(start, text.find('"', start) - start);
-      EXPECT_TRUE(documented.contains(name)) << name << " is read in " << entry.path();
+    for (const std::string read : {"getenv(\"", "environment(\"", "environment, \"", "Variable = \""}) {
+      for (std::size_t at = text.find(read); at != std::string::npos; at = text.find(read, at + 1)) {
+        const std::size_t start = at + read.size();
+        const std::string name = text.substr(start, text.find('"', start) - start);
+        EXPECT_TRUE(documented.contains(name)) << name << " is read in " << entry.path();
+      }
     }
   }
 }

@@ -209,6 +209,7 @@ std::string Wrap(std::string lead, std::string_view text, std::size_t column = H
   std::string out;
   std::string line = std::move(lead);
   const auto flush = [&] {
+    line.erase(line.find_last_not_of(' ') + 1);
     out += line + "\n";
     line.assign(column, ' ');
   };

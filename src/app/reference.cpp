@@ -16,7 +16,15 @@ const std::array Environment{
     EnvironmentVariable{"NO_COLOR",
                         "set and not empty: the terminal display draws without colour, every dot in the terminal's "
                         "default colour"},
-    EnvironmentVariable{"TERM", "dumb: auto does not choose the terminal display"},
+    EnvironmentVariable{"TERM",
+                        "dumb: the terminal cannot show the picture, so auto does not choose it; screen... or "
+                        "tmux...: as TMUX"},
+    EnvironmentVariable{"TMUX",
+                        "set (as is STY): inside tmux or screen, which pass pixel graphics badly or not at all"},
+    EnvironmentVariable{"STY", "set: inside screen, as TMUX"},
+    EnvironmentVariable{"DOTSPHERE_TERMINAL_GRAPHICS",
+                        "auto, kitty, sixel or braille: how the terminal display draws when the command line does "
+                        "not say (default: auto)"},
     EnvironmentVariable{"DISPLAY", "the X11 display the window opens on"},
     EnvironmentVariable{"WAYLAND_DISPLAY", "the Wayland display the window opens on"},
     EnvironmentVariable{"XDG_RUNTIME_DIR",
