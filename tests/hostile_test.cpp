@@ -118,7 +118,7 @@ TEST_P(UnwritableTargets, AreRefusedBeforeTheRunAndLeftAlone) {
   const TargetCase& c = GetParam();
   const fs::path frames = scratch / "frames";
   fs::create_directory(frames);
-  const fs::path node = c.asFrame && !c.throughLink ? frames / "frame-005.png" : scratch / "node";
+  const fs::path node = c.asFrame && !c.throughLink ? frames / "frame-005.png" : scratch / "node.gif";
   if (!MakeNode(c.node, node)) GTEST_SKIP() << "cannot make a " << c.what << " here";
   fs::path target = node;
   if (c.throughLink) {
@@ -155,9 +155,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HostileTest, TheSystemsOwnNullDeviceIsRefusedAndLeftAlone) {
   const auto before = Identify("/dev/null");
   ASSERT_TRUE(before);
-  for (const char* target : {"/dev/null", "/dev/stdout"})
+  // Named as recordings, since --record tells the format by the extension.
+  for (const char* device : {"/dev/null", "/dev/stdout"}) {
+    const fs::path target = scratch / (fs::path(device).filename().string() + ".gif");
+    fs::create_symlink(device, target);
     ExpectOneLineError(RunProgram({"--display", "none", "--record", target}), platform::ExitHostFailure,
                        "not a regular file");
+  }
   EXPECT_EQ(Identify("/dev/null"), before);
 }
 

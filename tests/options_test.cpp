@@ -67,7 +67,25 @@ TEST(ParseScale, AcceptsWholeFactorsFromOneToSixteen) {
   for (const char* text : {"", "0", "17", "-2", "+2", "2.5", "3x"}) EXPECT_FALSE(ParseScale(text)) << text;
 }
 
+TEST(ParseVideoSize, AcceptsEvenWidthsAndHeights) {
+  EXPECT_EQ(ParseVideoSize("1920x1080"), (host::VideoSize{1920, 1080}));
+  EXPECT_EQ(ParseVideoSize("16x8192"), (host::VideoSize{16, 8192}));
+  for (const char* text : {"", "x", "640", "640x", "x480", "641x480", "640x481", "14x14", "8194x100", "640X480",
+                           "640x480x2", "-640x480", " 640x480", "640x+480"})
+    EXPECT_FALSE(ParseVideoSize(text)) << text;
+}
+
 Options Parse(std::vector<const char*> arguments) { return ParseOptions(arguments); }
+
+TEST(ParseOptions, TheRecordingFormatFollowsTheExtension) {
+  EXPECT_EQ(Parse({"--record", "a.MP4"}).recorder->extension, ".mp4");
+  EXPECT_EQ(Parse({"--record", "dir.png/a.webm"}).recorder->extension, ".webm");
+  EXPECT_EQ(Parse({"--record", "a.mkv", "--rate", "60"}).exactRate, (host::Rational{60, 1}));
+  EXPECT_EQ(Parse({"--record=a.mp4", "--record-size=1920x1080"}).recordSize, (host::VideoSize{1920, 1080}));
+  EXPECT_THROW(Parse({"--record", "a.mpg"}), UsageError);
+  EXPECT_THROW(Parse({"--record", ".mp4"}), UsageError);  // a hidden file without an extension
+  EXPECT_THROW(Parse({"--record", "a.png", "--record-size", "640x480"}), UsageError);
+}
 
 TEST(ParseOptions, DefaultsChangeNothing) {
   const Options options = Parse({});

@@ -138,7 +138,9 @@ INSTANTIATE_TEST_SUITE_P(Rates, RecordedFrames,
 
 TEST_F(RecordingTest, UnwritableFileIsFoundBeforeTheRun) {
   std::ofstream(scratch / "file") << "x";
-  for (const fs::path& target : {scratch / "file" / "run.gif", scratch / "missing" / "run.gif", scratch}) {
+  fs::create_directory(scratch / "folder.gif");
+  for (const fs::path& target :
+       {scratch / "file" / "run.gif", scratch / "missing" / "run.gif", scratch / "folder.gif"}) {
     const ProcessResult result =
         testing_support::RunProcess({Program, "--display", "none", "--record", target.string()});
     EXPECT_EQ(result.exitStatus, platform::ExitHostFailure) << target;
@@ -146,7 +148,7 @@ TEST_F(RecordingTest, UnwritableFileIsFoundBeforeTheRun) {
     EXPECT_TRUE(result.err.starts_with("dotsphere: cannot record to ")) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   }
-  EXPECT_EQ(Entries(), std::vector<std::string>{"file"});
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"file", "folder.gif"}));
 }
 
 TEST_F(RecordingTest, FailureDuringTheRecordingLeavesNoFile) {

@@ -13,8 +13,9 @@
 
 #include "app/options.hpp"
 #include "host/frame_writer.hpp"
-#include "host/gif_recorder.hpp"
 #include "host/monitors.hpp"
+#include "host/progress_line.hpp"
+#include "host/recorders.hpp"
 #include "numeric/extended.hpp"
 #include "platform/exit_status.hpp"
 #include "platform/host.hpp"
@@ -64,7 +65,7 @@ int Run(const Options& options) {
   // The host only borrows these: they must outlive EndRun on every path.
   std::unique_ptr<platform::Monitor> monitor;
   std::optional<host::FrameWriter> frameWriter;
-  std::optional<host::GifRecorder> recorder;
+  std::unique_ptr<platform::FrameObserver> recorder;
   try {
     monitor = choice.make(options.monitorOptions);
     if (options.framesFolder) frameWriter.emplace(*options.framesFolder, AnimationFrames);
@@ -76,12 +77,18 @@ int Run(const Options& options) {
     if (options.recordFile) {
       // A recording names its seed, so that it can be made again: take it from the clock now.
       if (!settings.seed) settings.seed = SeedFromTime(platform::GetTimeOfDay());
-      const double nominalRate = settings.rate > 0.0 ? settings.rate : platform::OriginalRefreshRate;
-      recorder.emplace(*options.recordFile, nominalRate, AnimationFrames,
-                       "dotsphere " DOTSPHERE_VERSION " --seed " + std::to_string(*settings.seed));
+      host::RecordingSettings recording;
+      recording.path = *options.recordFile;
+      if (settings.rate > 0.0 && options.exactRate) recording.rate = *options.exactRate;
+      recording.frames = AnimationFrames;
+      recording.comment = "dotsphere " DOTSPHERE_VERSION " --seed " + std::to_string(*settings.seed);
+      recording.size = options.recordSize.value_or(host::DefaultVideoSize);
+      // The terminal display draws on the terminal itself: a progress line would tear it.
+      recording.showProgress = host::StderrIsTerminal() && choice.name != "terminal";
+      recorder = options.recorder->make(recording);
     }
     if (frameWriter) settings.observers.push_back(&*frameWriter);
-    if (recorder) settings.observers.push_back(&*recorder);
+    if (recorder) settings.observers.push_back(recorder.get());
     platform::BeginRun(std::move(settings));
     const int status = RunAnimation();
     platform::EndRun();

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app/option_table.hpp"
 #include "app/reference.hpp"
@@ -98,6 +100,23 @@ std::optional<int> ParseScale(std::string_view text) {
   return value;
 }
 
+std::optional<host::VideoSize> ParseVideoSize(std::string_view text) {
+  const std::size_t cross = text.find('x');
+  if (cross == std::string_view::npos) return std::nullopt;
+  const auto side = [](std::string_view digits) -> std::optional<int> {
+    int value = 0;
+    const char* end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, value);
+    if (digits.empty() || !IsDigit(digits[0]) || error != std::errc{} || stop != end) return std::nullopt;
+    if (value < MinVideoSide || value > MaxVideoSide || value % 2 != 0) return std::nullopt;
+    return value;
+  };
+  const std::optional<int> width = side(text.substr(0, cross));
+  const std::optional<int> height = side(text.substr(cross + 1));
+  if (!width || !height) return std::nullopt;
+  return host::VideoSize{*width, *height};
+}
+
 namespace {
 
 void SetHelp(Options& options, std::string_view) { options.help = true; }
@@ -111,7 +130,9 @@ void SetDisplay(Options& options, std::string_view text) {
 
 void SetRate(Options& options, std::string_view text) {
   options.rate = ParseRate(text);
-  if (!options.rate || (*options.rate != 0.0 && (*options.rate < SlowestRate || *options.rate > FastestRate)))
+  options.exactRate = host::ParseDecimalFraction(text);
+  if (!options.rate || !options.exactRate ||
+      (*options.rate != 0.0 && (*options.rate < SlowestRate || *options.rate > FastestRate)))
     throw UsageError("invalid --rate '" + std::string(text) +
                      "': expected frames a second from 0.1 to 10000 as a decimal number such as 70.086, or 0 "
                      "for unpaced");
@@ -131,7 +152,41 @@ void SetFrames(Options& options, std::string_view text) {
 
 void SetRecord(Options& options, std::string_view text) {
   if (text.empty()) throw UsageError("--record needs a file name");
-  options.recordFile = std::filesystem::path(text);
+  const std::filesystem::path file(text);
+  const host::RecorderChoice* recorder = host::FindRecorder(file);
+  const std::string choose = "choose " + host::RecorderExtensions(true);
+  const std::string missing = host::RecorderExtensions(false);
+  const std::string lacking = missing.empty() ? "" : " (this build has no " + missing + ": FFmpeg was missing)";
+  if (recorder == nullptr) {
+    const std::string extension = file.extension().string();
+    throw UsageError("cannot record '" + std::string(text) +
+                     "': " + (extension.empty() ? "no extension to tell the format" : "unknown format " + extension) +
+                     "; " + choose + lacking);
+  }
+  if (recorder->make == nullptr)
+    throw UsageError("cannot record '" + std::string(text) + "': this build has no " +
+                     std::string(recorder->extension) + " recording (FFmpeg was missing); " + choose);
+  options.recordFile = file;
+  options.recorder = recorder;
+}
+
+void SetRecordSize(Options& options, std::string_view text) {
+  options.recordSize = ParseVideoSize(text);
+  if (!options.recordSize)
+    throw UsageError("invalid --record-size '" + std::string(text) +
+                     "': expected WIDTHxHEIGHT such as 1920x1080, even numbers from " + std::to_string(MinVideoSide) +
+                     " to " + std::to_string(MaxVideoSide));
+}
+
+// The scaled formats, "FILE.mp4 or FILE.webm".
+std::string ScaledFormats() {
+  std::vector<std::string> names;
+  for (const host::RecorderChoice& choice : host::RecorderChoices())
+    if (choice.scaled) names.push_back("FILE" + std::string(choice.extension));
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return text;
 }
 
 void SetScale(Options& options, std::string_view text) {
@@ -168,6 +223,13 @@ std::string MonitorList() {
   return lines;
 }
 
+std::string RecorderList() {
+  std::string lines;
+  for (const host::RecorderChoice& choice : host::RecorderChoices())
+    if (choice.make != nullptr) lines += std::string(choice.extension) + ": " + std::string(choice.description) + "\n";
+  return lines;
+}
+
 const std::array Table{
     OptionSpec{"--display", "", "NAME", OptionGroup::General,
                "where the picture is shown (default: auto, the first of these that works here):", SetDisplay,
@@ -184,10 +246,14 @@ const std::array Table{
                "also write every frame as DIR/frame-000.png ... frame-399.png (indexed PNG, default VGA palette); "
                "DIR is created if missing",
                SetFrames},
-    OptionSpec{"--record", "", "FILE.gif", OptionGroup::General,
-               "also record the animation as a looping GIF that plays at the run's rate (70.086 Hz when unpaced), "
-               "at most 50 frames a second, with the exact frames; its comment names the seed",
-               SetRecord},
+    OptionSpec{"--record", "", "FILE", OptionGroup::General,
+               "also record the animation, at the run's rate (70.086 Hz when unpaced), in the format that FILE's "
+               "extension names; its metadata names the seed and version:",
+               SetRecord, RecorderList},
+    OptionSpec{"--record-size", "", "WxH", OptionGroup::General,
+               "the size of a .mp4 or .webm recording (default: 1600x1200, each pixel 5 wide and 6 tall); a size "
+               "that is not 4:3 gets black bars",
+               SetRecordSize},
     OptionSpec{"--aspect", "", "SHAPE", OptionGroup::General,
                "the picture's shape in the window and the terminal: 4:3, the original monitor's (default), or "
                "square pixels",
@@ -313,6 +379,8 @@ Options ParseOptions(std::span<const char* const> arguments) {
   if (options.recordFile && options.framesFolder && IsOneOfTheFrames(*options.recordFile, *options.framesFolder))
     throw UsageError("--record " + options.recordFile->string() + " would overwrite one of the frames in --frames " +
                      options.framesFolder->string());
+  if (options.recordSize && (options.recorder == nullptr || !options.recorder->scaled))
+    throw UsageError("--record-size is for recordings to " + ScaledFormats());
   return options;
 }
 

@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "host/monitor_options.hpp"
+#include "host/rational.hpp"
+#include "host/recorders.hpp"
 
 namespace dotsphere::app {
 
@@ -20,9 +22,12 @@ struct Options {
   std::string display = "auto";
   host::MonitorOptions monitorOptions;
   std::optional<double> rate;
+  std::optional<host::Rational> exactRate;  // the same rate as written, for recordings
   std::optional<std::uint32_t> seed;
   std::optional<std::filesystem::path> framesFolder;
   std::optional<std::filesystem::path> recordFile;
+  const host::RecorderChoice* recorder = nullptr;  // the format of recordFile
+  std::optional<host::VideoSize> recordSize;
 };
 
 class UsageError : public std::runtime_error {
@@ -46,6 +51,12 @@ inline constexpr int MaxScale = 16;
 // display, so that neither a run nor a GIF's delays can take absurd lengths.
 inline constexpr double SlowestRate = 0.1;
 inline constexpr double FastestRate = 10000.0;
+
+// "WIDTHxHEIGHT", each an even number from MinVideoSide to MaxVideoSide.
+std::optional<host::VideoSize> ParseVideoSize(std::string_view text);
+
+inline constexpr int MinVideoSide = 16;
+inline constexpr int MaxVideoSide = 8192;
 
 std::string UsageText();
 

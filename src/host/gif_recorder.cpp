@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/changed_rectangle.hpp"
 #include "host/output_file.hpp"
 #include "host/palette.hpp"
 
@@ -23,33 +24,6 @@ std::string GifReason(int error) {
   if ((error == E_GIF_ERR_WRITE_FAILED || error == E_GIF_ERR_CLOSE_FAILED) && errno != 0) return std::strerror(errno);
   const char* text = GifErrorString(error);
   return text != nullptr ? text : "GIF library error";
-}
-
-struct ChangedRectangle {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-};
-
-// The smallest rectangle holding every pixel that differs; one pixel when none does, since a
-// GIF image cannot be empty.
-ChangedRectangle Changes(const std::vector<std::uint8_t>& before, platform::FramePixels now) {
-  int left = platform::ScreenWidth, right = -1, top = platform::ScreenHeight, bottom = -1;
-  for (int y = 0; y < platform::ScreenHeight; ++y) {
-    const std::uint8_t* a = before.data() + platform::RowOffset(y);
-    const std::uint8_t* b = now.data() + platform::RowOffset(y);
-    if (std::memcmp(a, b, platform::ScreenWidth) == 0) continue;
-    top = std::min(top, y);
-    bottom = y;
-    for (int x = 0; x < platform::ScreenWidth; ++x) {
-      if (a[x] == b[x]) continue;
-      left = std::min(left, x);
-      right = std::max(right, x);
-    }
-  }
-  if (bottom < 0) return {0, 0, 1, 1};
-  return {left, top, right - left + 1, bottom - top + 1};
 }
 
 }  // namespace
@@ -73,11 +47,12 @@ GifTiming TimeGif(double rate, int frames) {
   return timing;
 }
 
-GifRecorder::GifRecorder(std::filesystem::path path, double rate, int frames, std::string comment)
+GifRecorder::GifRecorder(std::filesystem::path path, double rate, int frames, std::string comment, bool showProgress)
     : path_(std::move(path)),
       output_(path_, "cannot record to " + path_.string()),
       timing_(TimeGif(rate, frames)),
-      comment_(std::move(comment)) {
+      comment_(std::move(comment)),
+      progress_(showProgress, path_.filename().string(), static_cast<int>(timing_.delays.size())) {
   const int descriptor = output_.TakeDescriptor();
   int gifError = 0;
   gif_ = EGifOpenFileHandle(descriptor, &gifError);
@@ -108,9 +83,7 @@ GifRecorder::~GifRecorder() { Abandon(); }
 void GifRecorder::Observe(int frameIndex, platform::FramePixels frame) {
   if (gif_ == nullptr || frameIndex % timing_.keepEvery != 0 || kept_ >= static_cast<int>(timing_.delays.size()))
     return;
-  const ChangedRectangle changed = previous_.empty()
-                                       ? ChangedRectangle{0, 0, platform::ScreenWidth, platform::ScreenHeight}
-                                       : Changes(previous_, frame);
+  const ChangedRectangle changed = Changes(previous_, frame);
 
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;  // each frame is drawn over the one before
@@ -129,11 +102,12 @@ void GifRecorder::Observe(int frameIndex, platform::FramePixels frame) {
   }
   if (!written) Fail(GifReason(gif_->Error));
   previous_.assign(frame.begin(), frame.end());
-  ++kept_;
+  progress_.Update(++kept_);
 }
 
 void GifRecorder::Finish() {
   if (gif_ == nullptr) return;
+  progress_.Clear();
   int error = 0;
   errno = 0;
   const int closed = EGifCloseFile(gif_, &error);
@@ -143,6 +117,7 @@ void GifRecorder::Finish() {
 }
 
 void GifRecorder::Abandon() noexcept {
+  progress_.Clear();
   if (gif_ != nullptr) {
     int ignored = 0;
     EGifCloseFile(gif_, &ignored);

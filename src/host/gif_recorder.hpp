@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/output_file.hpp"
+#include "host/progress_line.hpp"
 #include "platform/host.hpp"
 
 struct GifFileType;
@@ -32,7 +33,7 @@ class GifRecorder : public platform::FrameObserver {
  public:
   // Opens the output now, so that an unwritable file is found before the run. Throws
   // platform::HostError. `rate` is the run's nominal rate; `comment` goes into the file as is.
-  GifRecorder(std::filesystem::path path, double rate, int frames, std::string comment);
+  GifRecorder(std::filesystem::path path, double rate, int frames, std::string comment, bool showProgress = false);
   ~GifRecorder() override;
   GifRecorder(const GifRecorder&) = delete;
   GifRecorder& operator=(const GifRecorder&) = delete;
@@ -48,6 +49,7 @@ class GifRecorder : public platform::FrameObserver {
   OutputFile output_;
   GifTiming timing_;
   std::string comment_;
+  ProgressLine progress_;
   GifFileType* gif_ = nullptr;
   std::vector<std::uint8_t> previous_;  // the last kept frame; empty before the first
   int kept_ = 0;

@@ -1,0 +1,36 @@
+#pragma once
+// "recording FILE: 120/400 frames (30%)" on stderr, rewritten in place, for a recording that
+// takes long enough for someone to wonder; erased when it is done.
+
+#include <chrono>
+#include <string>
+
+namespace dotsphere::host {
+
+class ProgressLine {
+ public:
+  // Shows nothing unless `enabled`.
+  ProgressLine(bool enabled, std::string label, int total);
+  ~ProgressLine() { Clear(); }
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  // `done` of the total are stored; shown once a second has passed, at most ten times a second.
+  void Update(int done);
+  // Takes the line away again, if it was shown.
+  void Clear() noexcept;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  bool enabled_;
+  std::string label_;
+  int total_;
+  Clock::time_point start_;
+  Clock::time_point lastShown_{};
+  bool shown_ = false;
+};
+
+// Whether stderr is a terminal that a progress line can be rewritten on.
+bool StderrIsTerminal();
+
+}  // namespace dotsphere::host

@@ -1,0 +1,482 @@
+// --record in the formats beyond the GIF: each file read back by FFmpeg's own tools (and the
+// APNG also chunk by chunk), frame by frame against the frames the run wrote with --frames.
+
+#include <signal.h>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "host/palette.hpp"
+#include "host/sharp_scaler.hpp"
+#include "host/window_layout.hpp"
+#include "png_reader.hpp"
+#include "process.hpp"
+#include "scratch_folder.hpp"
+
+namespace dotsphere {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ProcessResult;
+
+const std::string Program = DOTSPHERE_BINARY;
+const std::string Ffprobe = DOTSPHERE_FFPROBE;
+const std::string Ffmpeg = DOTSPHERE_FFMPEG;
+constexpr int Frames = 400;
+constexpr double Duration = 400.0 * 500.0 / 35043.0;  // 5.707 s
+
+using Picture = std::vector<std::uint8_t>;  // 320x200 palette indices
+
+// What ffprobe says about the first video stream and the container, as key=value lines.
+std::map<std::string, std::string> Probe(const fs::path& file, bool countFrames) {
+  const ProcessResult result = testing_support::RunProcess(
+      {Ffprobe, "-v", "error", countFrames ? "-count_frames" : "-count_packets", "-select_streams", "v:0",
+       "-show_entries",
+       "stream=codec_name,pix_fmt,width,height,sample_aspect_ratio,r_frame_rate,avg_frame_rate,nb_read_frames,"
+       "nb_read_packets,duration:format=duration:format_tags",
+       "-of", "default", file.string()});
+  std::map<std::string, std::string> values;
+  std::istringstream lines(result.out);
+  std::string section;
+  for (std::string line; std::getline(lines, line);) {
+    std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (line.starts_with("[") && !line.starts_with("[/")) section = line.substr(1, line.size() - 2) + ".";
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    values[section + line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return values;
+}
+
+// "35043/500" as a number.
+double RateOf(const std::string& fraction) {
+  const std::size_t slash = fraction.find('/');
+  if (slash == std::string::npos) return NAN;
+  return std::stod(fraction.substr(0, slash)) / std::stod(fraction.substr(slash + 1));
+}
+
+// Every frame decoded by ffmpeg to packed RGB at its own size.
+std::vector<std::vector<std::uint8_t>> DecodeRgb(const fs::path& file, int width, int height) {
+  testing_support::OutputStream decoder({Ffmpeg, "-v", "error", "-i", file.string(), "-f", "rawvideo", "-pix_fmt",
+                                         "rgb24", "-vsync", "passthrough", "-"});
+  std::vector<std::vector<std::uint8_t>> frames;
+  std::vector<std::uint8_t> frame(static_cast<std::size_t>(width) * height * 3);
+  while (decoder.Read(frame.data(), frame.size())) frames.push_back(frame);
+  EXPECT_TRUE(decoder.AtEnd());
+  EXPECT_EQ(decoder.Finish(), 0);
+  return frames;
+}
+
+std::vector<std::uint8_t> ToRgb(const Picture& picture) {
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(picture.size() * 3);
+  for (std::uint8_t index : picture) {
+    const host::Rgb8 colour = host::DefaultColour(index);
+    rgb.insert(rgb.end(), {colour.red, colour.green, colour.blue});
+  }
+  return rgb;
+}
+
+// The picture as the window would show it in a window of that size, black around it.
+std::vector<std::uint8_t> SharpUpscale(const Picture& picture, int width, int height) {
+  const host::WindowLayout layout = host::LayoutPicture(width, height, host::Aspect::Original);
+  host::SharpScaler scaler;
+  scaler.Configure(layout);
+  std::vector<std::uint32_t> argb(static_cast<std::size_t>(width) * height, 0xFF000000u);
+  scaler.Render(platform::FramePixels(picture.data(), platform::ScreenBytes),
+                argb.data() + layout.picture.y * width + layout.picture.x, width);
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(argb.size() * 3);
+  for (std::uint32_t pixel : argb)
+    rgb.insert(rgb.end(), {static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
+                           static_cast<std::uint8_t>(pixel)});
+  return rgb;
+}
+
+double Psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  double squared = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const double d = static_cast<double>(a[i]) - b[i];
+    squared += d * d;
+  }
+  if (squared == 0.0) return INFINITY;
+  return 10.0 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / squared);
+}
+
+class VideoTest : public testing::Test {
+ protected:
+  // A run unpaced with the given seed, its frames in "frames" and the recording in `name`.
+  ProcessResult Record(const std::string& name, std::vector<std::string> more = {}) {
+    std::vector<std::string> arguments{Program,
+                                       "--display",
+                                       "none",
+                                       "--rate",
+                                       "0",
+                                       "--seed",
+                                       "31337",
+                                       "--frames",
+                                       Folder(),
+                                       "--record",
+                                       (scratch / name).string()};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return testing_support::RunProcess(arguments);
+  }
+  std::string Folder() const { return (scratch / "frames").string(); }
+  std::vector<Picture> Pictures() const {
+    std::vector<Picture> pictures;
+    for (int i = 0; i < Frames; ++i) {
+      const auto png = testing_support::ReadPng((scratch / "frames" / testing_support::FrameFileName(i)).string());
+      EXPECT_TRUE(png) << i;
+      pictures.push_back(png ? png->pixels : Picture{});
+    }
+    return pictures;
+  }
+  std::vector<std::string> Entries() const { return testing_support::EntryNames(scratch); }
+
+  testing_support::ScratchFolder scratchFolder;
+  const fs::path& scratch = scratchFolder.path();
+};
+
+// --- The animated PNG, read chunk by chunk ---------------------------------------------------
+
+std::uint32_t Be32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+std::uint16_t Be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+
+struct ApngFrame {
+  std::uint32_t width, height, left, top;
+  std::uint16_t delayNum, delayDen;
+  int dispose, blend;
+  std::vector<std::uint8_t> data;  // compressed, IDAT or fdAT pieces joined
+};
+
+struct Apng {
+  bool crcsGood = true;
+  bool sequenceGood = true;
+  std::vector<std::string> chunkOrder;
+  std::vector<std::uint8_t> header, palette, phys, actl;
+  std::string text;
+  std::vector<ApngFrame> frames;
+};
+
+Apng ParseApng(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  Apng apng;
+  std::uint32_t nextSequence = 0;
+  EXPECT_EQ(std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+  for (std::size_t at = 8; at + 12 <= bytes.size();) {
+    const std::uint32_t length = Be32(&bytes[at]);
+    const std::string type(reinterpret_cast<const char*>(&bytes[at + 4]), 4);
+    const std::uint8_t* data = &bytes[at + 8];
+    if (at + 12 + length > bytes.size()) break;
+    if (crc32(0, &bytes[at + 4], length + 4) != Be32(data + length)) apng.crcsGood = false;
+    if (apng.chunkOrder.empty() || apng.chunkOrder.back() != type) apng.chunkOrder.push_back(type);
+    const std::vector<std::uint8_t> body(data, data + length);
+    const auto sequenced = [&](const std::uint8_t* p) {
+      if (Be32(p) != nextSequence++) apng.sequenceGood = false;
+    };
+    if (type == "IHDR") apng.header = body;
+    if (type == "PLTE") apng.palette = body;
+    if (type == "pHYs") apng.phys = body;
+    if (type == "acTL") apng.actl = body;
+    if (type == "tEXt") apng.text.assign(body.begin(), body.end());
+    if (type == "fcTL") {
+      sequenced(data);
+      apng.frames.push_back({Be32(data + 4),
+                             Be32(data + 8),
+                             Be32(data + 12),
+                             Be32(data + 16),
+                             Be16(data + 20),
+                             Be16(data + 22),
+                             data[24],
+                             data[25],
+                             {}});
+    }
+    if (type == "IDAT" && !apng.frames.empty())
+      apng.frames.back().data.insert(apng.frames.back().data.end(), data, data + length);
+    if (type == "fdAT") {
+      sequenced(data);
+      apng.frames.back().data.insert(apng.frames.back().data.end(), data + 4, data + length);
+    }
+    at += 12 + length;
+  }
+  return apng;
+}
+
+// Each frame's rectangle unpacked and drawn over the one before, as the frames say.
+std::vector<Picture> ComposeApng(const Apng& apng) {
+  std::vector<Picture> pictures;
+  Picture canvas(platform::ScreenBytes, 0);
+  for (const ApngFrame& frame : apng.frames) {
+    std::vector<std::uint8_t> rows((frame.width + 1) * frame.height);
+    uLongf size = rows.size();
+    EXPECT_EQ(uncompress(rows.data(), &size, frame.data.data(), frame.data.size()), Z_OK);
+    EXPECT_EQ(size, rows.size());
+    for (std::uint32_t y = 0; y < frame.height; ++y) {
+      EXPECT_EQ(rows[y * (frame.width + 1)], 0) << "filter";
+      std::memcpy(&canvas[(frame.top + y) * platform::ScreenWidth + frame.left], &rows[y * (frame.width + 1) + 1],
+                  frame.width);
+    }
+    pictures.push_back(canvas);
+  }
+  return pictures;
+}
+
+struct ApngCase {
+  std::vector<std::string> rate;
+  std::uint16_t delayNum, delayDen;
+};
+
+class ApngRecording : public VideoTest, public testing::WithParamInterface<ApngCase> {};
+
+TEST_P(ApngRecording, HoldsEveryFrameExactlyWithItsExactDelay) {
+  const ApngCase& c = GetParam();
+  std::vector<std::string> arguments{Program,  "--display", "none",
+                                     "--seed", "31337",     "--frames",
+                                     Folder(), "--record",  (scratch / "run.png").string()};
+  arguments.insert(arguments.end(), c.rate.begin(), c.rate.end());
+  const ProcessResult result = testing_support::RunProcess(arguments);
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out + result.err, "");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"frames", "run.png"}));
+
+  const Apng apng = ParseApng(scratch / "run.png");
+  EXPECT_TRUE(apng.crcsGood);
+  EXPECT_TRUE(apng.sequenceGood);
+  // The animation control and the first frame's control come before the image data.
+  ASSERT_GE(apng.chunkOrder.size(), 3u);
+  EXPECT_EQ(apng.chunkOrder.front(), "IHDR");
+  EXPECT_EQ(apng.chunkOrder.back(), "IEND");
+  const auto position = [&](const std::string& type) {
+    return std::find(apng.chunkOrder.begin(), apng.chunkOrder.end(), type) - apng.chunkOrder.begin();
+  };
+  EXPECT_LT(position("acTL"), position("IDAT"));
+  EXPECT_LT(position("PLTE"), position("IDAT"));
+  ASSERT_EQ(apng.header.size(), 13u);
+  EXPECT_EQ(Be32(&apng.header[0]), 320u);
+  EXPECT_EQ(Be32(&apng.header[4]), 200u);
+  EXPECT_EQ(apng.header[8], 8);  // bit depth
+  EXPECT_EQ(apng.header[9], 3);  // palette
+  ASSERT_EQ(apng.palette.size(), 768u);
+  for (int i = 0; i < 256; ++i) {
+    const host::Rgb8 colour = host::DefaultColour(static_cast<std::uint8_t>(i));
+    EXPECT_EQ(host::Rgb8(apng.palette[3 * i], apng.palette[3 * i + 1], apng.palette[3 * i + 2]), colour) << i;
+  }
+  ASSERT_EQ(apng.phys.size(), 9u);
+  EXPECT_EQ(Be32(&apng.phys[0]), 6u);  // 6 pixels across to 5 down: each 5 wide to 6 tall
+  EXPECT_EQ(Be32(&apng.phys[4]), 5u);
+  EXPECT_NE(apng.text.find("--seed 31337"), std::string::npos) << apng.text;
+  ASSERT_EQ(apng.actl.size(), 8u);
+  EXPECT_EQ(Be32(&apng.actl[0]), 400u);
+  EXPECT_EQ(Be32(&apng.actl[4]), 0u) << "loops like the GIF";
+
+  ASSERT_EQ(apng.frames.size(), 400u);
+  EXPECT_EQ(apng.frames[0].width, 320u);
+  EXPECT_EQ(apng.frames[0].height, 200u);
+  for (const ApngFrame& frame : apng.frames) {
+    EXPECT_EQ(frame.delayNum, c.delayNum);
+    EXPECT_EQ(frame.delayDen, c.delayDen);
+    EXPECT_EQ(frame.dispose, 0);
+    EXPECT_EQ(frame.blend, 0);
+    EXPECT_LE(frame.left + frame.width, 320u);
+    EXPECT_LE(frame.top + frame.height, 200u);
+  }
+  const std::vector<Picture> expected = Pictures();
+  const std::vector<Picture> composed = ComposeApng(apng);
+  ASSERT_EQ(composed.size(), expected.size());
+  for (int i = 0; i < Frames; ++i) ASSERT_EQ(composed[i], expected[i]) << "frame " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ApngRecording,
+                         testing::Values(ApngCase{{"--rate", "0"}, 500, 35043}, ApngCase{{"--rate", "400"}, 1, 400},
+                                         ApngCase{{"--rate", "800.5"}, 2, 1601}));
+
+TEST_F(VideoTest, ApngPlaysInFfmpegAsTheFramesDrawn) {
+  const ProcessResult result = Record("run.png");
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  auto probe = Probe(scratch / "run.png", true);
+  EXPECT_EQ(probe["stream.codec_name"], "apng");
+  EXPECT_EQ(probe["stream.nb_read_frames"], "400");
+  EXPECT_EQ(probe["stream.width"], "320");
+  EXPECT_EQ(probe["stream.height"], "200");
+  // FFmpeg counts APNG time in 1/100000 s, so it can state the rate only to that.
+  EXPECT_NEAR(1.0 / RateOf(probe["stream.r_frame_rate"]), 500.0 / 35043.0, 1e-5);
+  const std::vector<Picture> expected = Pictures();
+  const auto decoded = DecodeRgb(scratch / "run.png", 320, 200);
+  ASSERT_EQ(decoded.size(), expected.size());
+  for (int i = 0; i < Frames; ++i) ASSERT_EQ(decoded[i], ToRgb(expected[i])) << "frame " << i;
+}
+
+// --- FFV1 in Matroska ------------------------------------------------------------------------
+
+TEST_F(VideoTest, Ffv1HoldsEveryFrameExactlyAtTheOriginalShape) {
+  const ProcessResult result = Record("run.mkv");
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out + result.err, "");
+  auto probe = Probe(scratch / "run.mkv", true);
+  EXPECT_EQ(probe["stream.codec_name"], "ffv1");
+  EXPECT_EQ(probe["stream.nb_read_frames"], "400");
+  EXPECT_EQ(probe["stream.width"], "320");
+  EXPECT_EQ(probe["stream.height"], "200");
+  EXPECT_EQ(probe["stream.sample_aspect_ratio"], "5:6");
+  EXPECT_NEAR(std::stod(probe["format.duration"]), Duration, 0.001);
+  // Matroska keeps time in milliseconds: its stated rate is the nearest it can say.
+  EXPECT_NEAR(RateOf(probe["stream.avg_frame_rate"]), 70.086, 1e-4);
+  EXPECT_NE(probe["format.tag:comment"].find("--seed 31337"), std::string::npos) << probe["format.tag:comment"];
+  const std::vector<Picture> expected = Pictures();
+  const auto decoded = DecodeRgb(scratch / "run.mkv", 320, 200);
+  ASSERT_EQ(decoded.size(), expected.size());
+  for (int i = 0; i < Frames; ++i) ASSERT_EQ(decoded[i], ToRgb(expected[i])) << "frame " << i;
+}
+
+// --- The lossy videos ------------------------------------------------------------------------
+
+// Every decoded frame against the sharp upscale of the frame drawn. 40 dB over the whole
+// picture is far above visible loss (the lossy encoders reach about 50 dB here).
+constexpr double LeastPsnr = 40.0;
+
+struct LossyCase {
+  std::string name;
+  std::string codec;
+  int width, height;
+};
+
+class LossyRecording : public VideoTest, public testing::WithParamInterface<LossyCase> {};
+
+TEST_P(LossyRecording, ShowsEveryFrameSharplyScaledAtItsTime) {
+  const LossyCase& c = GetParam();
+  const ProcessResult result =
+      Record(c.name, {"--record-size", std::to_string(c.width) + "x" + std::to_string(c.height)});
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out + result.err, "");
+  auto probe = Probe(scratch / c.name, true);
+  EXPECT_EQ(probe["stream.codec_name"], c.codec);
+  EXPECT_EQ(probe["stream.pix_fmt"], "yuv420p");
+  EXPECT_EQ(probe["stream.nb_read_frames"], "400");
+  EXPECT_EQ(probe["stream.width"], std::to_string(c.width));
+  EXPECT_EQ(probe["stream.height"], std::to_string(c.height));
+  EXPECT_EQ(probe["stream.sample_aspect_ratio"], "1:1");
+  EXPECT_NEAR(std::stod(probe["format.duration"]), Duration, 0.001);
+  EXPECT_NE(probe["format.tag:comment"].find("--seed 31337"), std::string::npos) << probe["format.tag:comment"];
+
+  const std::vector<Picture> expected = Pictures();
+  const auto decoded = DecodeRgb(scratch / c.name, c.width, c.height);
+  ASSERT_EQ(decoded.size(), expected.size());
+  double least = INFINITY;
+  for (int i = 0; i < Frames; ++i)
+    least = std::min(least, Psnr(decoded[i], SharpUpscale(expected[i], c.width, c.height)));
+  EXPECT_GE(least, LeastPsnr);
+}
+
+// A 4:3 size scaled by a whole factor and the rest linearly, and a 16:9 one with black bars.
+INSTANTIATE_TEST_SUITE_P(Formats, LossyRecording,
+                         testing::Values(LossyCase{"run.mp4", "h264", 640, 480},
+                                         LossyCase{"run.webm", "vp9", 640, 360}),
+                         [](const auto& info) { return info.param.codec; });
+
+TEST_F(VideoTest, Mp4AtTheDefaultSizeIsTimedExactlyAndPlaysWhileItLoads) {
+  const ProcessResult result = Record("run.mp4");
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  auto probe = Probe(scratch / "run.mp4", false);
+  EXPECT_EQ(probe["stream.codec_name"], "h264");
+  EXPECT_EQ(probe["stream.pix_fmt"], "yuv420p");
+  EXPECT_EQ(probe["stream.width"], "1600");
+  EXPECT_EQ(probe["stream.height"], "1200");
+  EXPECT_EQ(probe["stream.sample_aspect_ratio"], "1:1");
+  EXPECT_EQ(probe["stream.nb_read_packets"], "400");
+  EXPECT_EQ(probe["stream.r_frame_rate"], "35043/500");
+  EXPECT_EQ(probe["stream.avg_frame_rate"], "35043/500");
+  EXPECT_NEAR(std::stod(probe["stream.duration"]), Duration, 1e-6);
+  // The index (moov) comes before the pictures (mdat), so that playback starts at once.
+  std::ifstream in(scratch / "run.mp4", std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::size_t moov = bytes.find("moov"), mdat = bytes.find("mdat");
+  ASSERT_NE(moov, std::string::npos);
+  EXPECT_LT(moov, mdat);
+}
+
+// --- Errors ----------------------------------------------------------------------------------
+
+TEST_F(VideoTest, AFormatOrSizeThatCannotBeMadeIsAUsageErrorBeforeAnythingIsWritten) {
+  const std::vector<std::vector<std::string>> cases{
+      {"--record", (scratch / "run.avi").string()},
+      {"--record", (scratch / "run").string()},
+      {"--record", (scratch / "run.gif").string(), "--record-size", "640x480"},
+      {"--record-size", "640x480"},
+      {"--record", (scratch / "run.mp4").string(), "--record-size", "641x480"},
+      {"--record", (scratch / "run.mp4").string(), "--record-size", "640"},
+  };
+  for (const auto& options : cases) {
+    std::vector<std::string> arguments{Program, "--display", "none"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const ProcessResult result = testing_support::RunProcess(arguments);
+    EXPECT_EQ(result.exitStatus, 2) << options[1];
+    EXPECT_TRUE(result.err.starts_with("dotsphere: ")) << result.err;
+    EXPECT_TRUE(result.err.ends_with("\nTry 'dotsphere --help' for more information.\n")) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << result.err;
+  }
+  const ProcessResult unknown = testing_support::RunProcess({Program, "--record", "run.avi"});
+  EXPECT_NE(unknown.err.find(".gif, .mp4, .webm, .png, .mkv"), std::string::npos) << unknown.err;
+  EXPECT_EQ(Entries(), std::vector<std::string>{});
+}
+
+TEST_F(VideoTest, FailuresLeaveNoFile) {
+  std::ofstream(scratch / "file") << "x";
+  for (const std::string name : {"run.mp4", "run.webm", "run.mkv", "run.png"}) {
+    for (const fs::path& target : {scratch / "file" / name, scratch / "missing" / name}) {
+      const ProcessResult result =
+          testing_support::RunProcess({Program, "--display", "none", "--record", target.string()});
+      EXPECT_EQ(result.exitStatus, 1) << target;
+      EXPECT_TRUE(result.err.starts_with("dotsphere: cannot record to ")) << result.err;
+      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+    // A file-size limit of 512 bytes fails the recording once its first frames are out.
+    std::vector<std::string> arguments{
+        "/bin/sh", "-c",       "ulimit -f 1; exec \"$0\" \"$@\"", Program, "--display", "none", "--rate",
+        "0",       "--record", (scratch / name).string()};
+    if (name == "run.mp4" || name == "run.webm") arguments.insert(arguments.end(), {"--record-size", "64x48"});
+    const ProcessResult result = testing_support::RunProcess(arguments);
+    EXPECT_EQ(result.exitStatus, 1) << name;
+    EXPECT_TRUE(result.err.starts_with("dotsphere: cannot record to ")) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ(Entries(), std::vector<std::string>{"file"}) << name;
+  }
+}
+
+TEST_F(VideoTest, TerminationLeavesNoHalfWrittenVideo) {
+  const ProcessResult result =
+      testing_support::RunProcess({Program, "--display", "none", "--rate", "100", "--record",
+                                   (scratch / "run.mp4").string(), "--record-size", "320x240"},
+                                  [](int pid) {
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                                    kill(pid, SIGTERM);
+                                  });
+  EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
+  EXPECT_EQ(Entries(), std::vector<std::string>{});
+}
+
+TEST_F(VideoTest, ProgressIsShownOnATerminalAndTakenAwayAtTheEnd) {
+  // Paced at 200 Hz the recording takes two seconds: long enough for the line to appear.
+  const testing_support::TerminalResult run = testing_support::RunInTerminal(
+      {Program, "--display", "none", "--rate", "200", "--record", (scratch / "run.png").string()});
+  ASSERT_EQ(run.process.exitStatus, 0) << run.process.out;
+  const std::string& shown = run.process.out;
+  EXPECT_NE(shown.find("dotsphere: recording run.png: "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("/400 frames ("), std::string::npos) << shown;
+  EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << "the line is erased at the end";
+}
+
+}  // namespace
+}  // namespace dotsphere
