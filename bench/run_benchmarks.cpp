@@ -1,5 +1,5 @@
 // What the animation costs: one frame's transform, the whole run headless and unpaced, the
-// run with frame output and with recording, and the floor that no run can go below: the
+// run with frame output and with recording in each format, and the floor that no run can go below: the
 // sine and cosine evaluations the animation must make.
 
 #include <benchmark/benchmark.h>
@@ -12,6 +12,7 @@
 #include "geometry/rotation.hpp"
 #include "host/frame_writer.hpp"
 #include "host/gif_recorder.hpp"
+#include "host/recorders.hpp"
 #include "platform/host.hpp"
 #include "platform/platform.hpp"
 #include "scene/animation.hpp"
@@ -77,6 +78,29 @@ void WholeRunWithRecord(benchmark::State& state) {
   fs::remove_all(folder);
 }
 BENCHMARK(WholeRunWithRecord)->Unit(benchmark::kMillisecond);
+
+// The whole run recorded in another format at its default size (the videos at 1600x1200).
+void WholeRunRecordedAs(benchmark::State& state, const char* name) {
+  const host::RecorderChoice* choice = host::FindRecorder(name);
+  if (choice == nullptr || choice->make == nullptr) {
+    state.SkipWithError("this build cannot record that format");
+    return;
+  }
+  const fs::path folder = ScratchFolder();
+  for (auto _ : state) {
+    host::RecordingSettings settings;
+    settings.path = folder / name;
+    settings.frames = AnimationFrames;
+    settings.comment = "benchmark";
+    const std::unique_ptr<platform::FrameObserver> recorder = choice->make(settings);
+    RunOnce(recorder.get());
+  }
+  fs::remove_all(folder);
+}
+BENCHMARK_CAPTURE(WholeRunRecordedAs, Mp4, "run.mp4")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(WholeRunRecordedAs, WebM, "run.webm")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(WholeRunRecordedAs, Apng, "run.png")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(WholeRunRecordedAs, Ffv1, "run.mkv")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor: the run's 964,800 sine and cosine evaluations, each afresh, at the angles the
 // run uses (three a frame, four evaluations each for every one of the 201 points).

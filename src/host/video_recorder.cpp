@@ -154,7 +154,6 @@ struct VideoRecorder::Encoder {
   WindowLayout layout;
   std::vector<std::uint32_t> scaled;  // the sharp upscale in 0xAARRGGBB, before conversion
   YuvConverter converter;
-  std::array<std::uint32_t, 256> colours{};
 
   std::thread worker;
   std::mutex mutex;
@@ -176,10 +175,6 @@ VideoRecorder::Encoder::Encoder(VideoFormat format, const RecordingSettings& set
       progress(settings.showProgress, settings.path.filename().string(), settings.frames),
       frames(settings.frames),
       size(traits.scaled ? settings.size : VideoSize{platform::ScreenWidth, platform::ScreenHeight}) {
-  for (int i = 0; i < 256; ++i) {
-    const Rgb8 c = DefaultColour(static_cast<std::uint8_t>(i));
-    colours[i] = 0xFF000000u | (std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue;
-  }
   try {
     Open(settings);
   } catch (...) {
@@ -257,7 +252,9 @@ void VideoRecorder::Encoder::Open(const RecordingSettings& settings) {
     layout = LayoutPicture(size.width, size.height, Aspect::Original);
     scaler.Configure(layout);
     // Black around the picture when the size is not 4:3; the picture itself is redrawn whole.
-    scaled.assign(static_cast<std::size_t>(size.width) * size.height, colours[0]);
+    const Rgb8 black = DefaultColour(0);
+    scaled.assign(static_cast<std::size_t>(size.width) * size.height,
+                  0xFF000000u | (std::uint32_t{black.red} << 16) | (std::uint32_t{black.green} << 8) | black.blue);
   }
 
   const SignalsBlocked blocked;
@@ -356,10 +353,10 @@ void VideoRecorder::Encoder::Convert(const Frame& frame) {
     const std::uint8_t* in = frame.data() + platform::RowOffset(y);
     for (int x = 0; x < platform::ScreenWidth; ++x) {
       const Rgb8 c = DefaultColour(in[x]);
-      out[4 * x] = c.blue;
-      out[4 * x + 1] = c.green;
-      out[4 * x + 2] = c.red;
-      out[4 * x + 3] = 0;
+      *out++ = c.blue;
+      *out++ = c.green;
+      *out++ = c.red;
+      *out++ = 0;
     }
   }
 }
