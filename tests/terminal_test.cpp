@@ -364,5 +364,62 @@ INSTANTIATE_TEST_SUITE_P(Terminal, StalledTerminals,
                          testing::Values(StalledCase{"output stopped with ^S", true},
                                          StalledCase{"nobody reads the terminal", false}));
 
+struct QueryCase {
+  const char* what;
+  std::vector<std::string> environment;
+  std::string answer;  // sent once the device attributes are asked for; empty: never answers
+  bool asked;
+  std::string_view drawnWith;
+};
+
+class GraphicsQueries : public testing::TestWithParam<QueryCase> {};
+
+// auto asks the terminal; what it answers chooses the protocol, and a terminal that answers
+// nothing gets braille after a short wait.
+TEST_P(GraphicsQueries, ChooseWhatTheTerminalAnswers) {
+  const QueryCase& c = GetParam();
+  std::vector<std::string> command{"/usr/bin/env",       "-u", "TMUX", "-u", "STY", "-u", "DOTSPHERE_TERMINAL_GRAPHICS",
+                                   "TERM=xterm-256color"};
+  command.insert(command.end(), c.environment.begin(), c.environment.end());
+  command.insert(command.end(), {Program, "--display", "terminal", "--rate", "0", "--seed", "9"});
+  std::string start;
+  Clock::duration waited{};
+  const TerminalResult result = RunInTerminal(
+      command,
+      [&](int, int master) {
+        if (!c.asked) return;
+        ASSERT_TRUE(ReadUntil(master, start, "\x1b[c")) << c.what;
+        const auto asked = Clock::now();
+        if (!c.answer.empty()) {
+          ASSERT_EQ(write(master, c.answer.data(), c.answer.size()), std::ssize(c.answer));
+        }
+        ASSERT_TRUE(ReadUntil(master, start, EnterAlternateScreen)) << c.what;
+        waited = Clock::now() - asked;
+      },
+      80, 24);
+  EXPECT_EQ(result.process.exitStatus, platform::ExitFinished) << c.what;
+  const std::string out = start + result.process.out;
+  const std::size_t entered = out.find(EnterAlternateScreen);
+  ASSERT_NE(entered, std::string::npos) << c.what;
+  EXPECT_EQ(out.find("\x1b[c") < entered, c.asked) << c.what;
+  // Loose: the wait is a quarter of a second; a start that hangs on the answer never gets here.
+  EXPECT_LT(waited, std::chrono::seconds(5)) << c.what;
+  if (c.drawnWith.empty()) {
+    EXPECT_TRUE(HasBraille(out.substr(entered))) << c.what;
+  } else {
+    EXPECT_NE(out.find(c.drawnWith, entered), std::string::npos) << c.what;
+  }
+  EXPECT_EQ(result.after.c_lflag, result.before.c_lflag) << c.what;
+  EXPECT_TRUE(out.ends_with(LeaveAlternateScreen)) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, GraphicsQueries,
+    testing::Values(QueryCase{"no answer", {}, "", true, ""}, QueryCase{"a text terminal", {}, "\x1b[?1;2c", true, ""},
+                    QueryCase{"sixel", {}, "\x1b[4;480;800t\x1b[?63;1;4c", true, "\x1bP0;1;0q"},
+                    QueryCase{"kitty", {}, "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", true, "\x1b_Ga=T,f=24,o=z"},
+                    QueryCase{"inside tmux", {"TMUX=/tmp/tmux-0/default,1,0"}, "", false, ""},
+                    QueryCase{"told braille", {"DOTSPHERE_TERMINAL_GRAPHICS=braille"}, "", false, ""}));
+
 }  // namespace
 }  // namespace dotsphere

@@ -208,6 +208,14 @@ void SetAspect(Options& options, std::string_view text) {
 
 void SetFullscreen(Options& options, std::string_view) { options.monitorOptions.fullscreen = true; }
 
+void SetTerminalGraphics(Options& options, std::string_view text) {
+  options.monitorOptions.terminalGraphics = host::ParseTerminalGraphics(text);
+  if (!options.monitorOptions.terminalGraphics)
+    throw UsageError("unknown terminal graphics '" + std::string(text) + "': choose auto, kitty, sixel or braille");
+}
+
+std::vector<std::string> TerminalGraphicsChoices() { return {"auto", "kitty", "sixel", "braille"}; }
+
 std::vector<std::string> DisplayChoices() {
   std::vector<std::string> names{std::string(host::AutoMonitor)};
   for (const host::MonitorChoice& choice : host::MonitorChoices()) names.emplace_back(choice.name);
@@ -258,6 +266,10 @@ const std::array Table{
                "the picture's shape in the window and the terminal: 4:3, the original monitor's (default), or "
                "square pixels",
                SetAspect, nullptr, AspectChoices},
+    OptionSpec{"--terminal-graphics", "", "MODE", OptionGroup::General,
+               "how the terminal display draws: auto (the default: asks the terminal, and draws in braille inside "
+               "tmux or screen or when it does not answer), kitty or sixel images, or braille characters",
+               SetTerminalGraphics, nullptr, TerminalGraphicsChoices},
     OptionSpec{"--help", "-h", "", OptionGroup::General, "show this help and exit", SetHelp},
     OptionSpec{"--version", "-V", "", OptionGroup::General, "show the version and exit", SetVersion},
     OptionSpec{"--scale", "", "N", OptionGroup::Window, "start N times 320 pixels wide, 1 to 16 (default: 3)",

@@ -25,6 +25,9 @@ inline constexpr std::string_view PrimaryDeviceAttributesQuery = "\x1b[c";
 inline constexpr std::string_view PrimaryDeviceAttributesAnswer = "\x1b[?";  // ... ; 4 ; ... c: sixel
 inline constexpr std::string_view TextAreaPixelsQuery = "\x1b[14t";
 inline constexpr std::string_view TextAreaPixelsAnswer = "\x1b[4;";  // height ; width t
+// A one-pixel image that is checked but not kept; a terminal that knows the protocol answers
+// "ESC _ G i=31 ; OK ESC \".
+inline constexpr std::string_view KittyGraphicsQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 inline constexpr std::string_view KittyGraphicsAnswer = "\x1b_G";
 
 // Sixel: device control string with the image's own pixel shape (1:1, set by its raster
@@ -35,6 +38,8 @@ inline constexpr std::string_view EndSixel = "\x1b\\";
 // Kitty graphics: an application string "ESC _ G keys ; payload ESC \".
 inline constexpr std::string_view BeginKittyCommand = "\x1b_G";
 inline constexpr std::string_view EndKittyCommand = "\x1b\\";
+// Deletes image 1, the picture, and frees its data; no answer.
+inline constexpr std::string_view KittyDeleteImage = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
 
 // One-based screen row and column.
 inline std::string MoveCursor(int row, int column) {

@@ -5,7 +5,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -14,6 +16,8 @@
 #include "host/terminal_environment.hpp"
 #include "host/terminal_escapes.hpp"
 #include "host/terminal_painter.hpp"
+#include "host/terminal_pixels.hpp"
+#include "host/terminal_query.hpp"
 #include "platform/signals.hpp"
 #include "platform/terminal_modes.hpp"
 
@@ -24,6 +28,10 @@ namespace {
 volatile std::sig_atomic_t resized = 0;
 
 void OnResize(int) { resized = 1; }
+
+// Long enough for a terminal across a slow link to answer, short enough not to hold up the
+// start noticeably when it never does.
+constexpr std::chrono::milliseconds QueryTimeout{250};
 
 // Blocks as a terminal write does, but an error (the terminal gone, or no longer writable) ends
 // the run like any other failure rather than losing the picture silently.
@@ -54,11 +62,14 @@ TerminalSize CurrentSize() {
 class TerminalMonitor final : public platform::Monitor {
  public:
   explicit TerminalMonitor(const MonitorOptions& options)
-      : painter_(MakeBraillePainter(options.aspect, DetectColourMode(ProcessEnvironment()))) {}
+      : aspect_(options.aspect),
+        environment_(ProcessEnvironment()),
+        requested_(RequestedGraphics(options.terminalGraphics, environment_)) {}
 
   void Open() override {
     platform::SetSignalHandler(SIGWINCH, OnResize, &previousResize_);
     platform::terminal::SuppressEcho();
+    ChoosePainter();
     // A signal may cut a frame off anywhere: end whatever sequence it was in the middle of
     // before the screen is put back.
     leave_ = std::string(escapes::StringTerminator) + std::string(escapes::EndSynchronizedOutput) +
@@ -87,6 +98,8 @@ class TerminalMonitor final : public platform::Monitor {
     WriteAll(leave_);
     platform::terminal::SetRestoreSequence({});
     platform::RestoreSignalHandler(SIGWINCH, previousResize_);
+    // A late answer would reach the shell as typed input.
+    if (awaitingAnswers_) platform::terminal::DiscardPendingInput();
   }
 
   void Abandon() noexcept override { platform::terminal::GiveBack(); }
@@ -103,11 +116,59 @@ class TerminalMonitor final : public platform::Monitor {
              std::string(escapes::ResetAttributes) + std::string(escapes::ClearScreen));
   }
 
-  void Relayout() {
-    resized = 0;
-    painter_->Relayout(CurrentSize());
+  // Asks the terminal what it can show, unless told or inside tmux or screen, and keeps its
+  // cell size for terminals that tell their pixel size only when asked.
+  void ChoosePainter() {
+    const bool multiplexer = InsideMultiplexer(environment_);
+    const TerminalSize size = CurrentSize();
+    const bool pixelsKnown = size.pixelWidth > 0 && size.pixelHeight > 0;
+    TerminalAnswers answers;
+    if (ShouldQueryTerminal(requested_, multiplexer, pixelsKnown)) {
+      std::string queries;
+      if (requested_ == TerminalGraphics::Auto) queries += escapes::KittyGraphicsQuery;
+      if (!pixelsKnown) queries += escapes::TextAreaPixelsQuery;
+      queries += escapes::PrimaryDeviceAttributesQuery;
+      const std::string reply = QueryTerminal(queries, QueryTimeout);
+      answers = ParseTerminalAnswers(reply);
+      awaitingAnswers_ = !answers.answered;
+    }
+    if (pixelsKnown) {
+      cellWidth_ = size.pixelWidth / std::max(size.columns, 1);
+      cellHeight_ = size.pixelHeight / std::max(size.rows, 1);
+    } else if (answers.pixelWidth > 0 && size.columns > 0 && size.rows > 0) {
+      cellWidth_ = answers.pixelWidth / size.columns;
+      cellHeight_ = answers.pixelHeight / size.rows;
+    }
+    switch (ChooseGraphics(requested_, multiplexer, answers)) {
+      case TerminalGraphics::Kitty:
+        painter_ = MakeKittyPainter(aspect_);
+        break;
+      case TerminalGraphics::Sixel:
+        painter_ = MakeSixelPainter(aspect_);
+        break;
+      case TerminalGraphics::Auto:
+      case TerminalGraphics::Braille:
+        painter_ = MakeBraillePainter(aspect_, DetectColourMode(environment_));
+        break;
+    }
   }
 
+  void Relayout() {
+    resized = 0;
+    TerminalSize size = CurrentSize();
+    if (size.pixelWidth <= 0 || size.pixelHeight <= 0) {
+      size.pixelWidth = size.columns * std::max(cellWidth_, 1);
+      size.pixelHeight = size.rows * std::max(cellHeight_, 1);
+    }
+    painter_->Relayout(size);
+  }
+
+  const Aspect aspect_;
+  const EnvironmentLookup environment_;
+  const TerminalGraphics requested_;
+  int cellWidth_ = AssumedCellWidth;
+  int cellHeight_ = AssumedCellHeight;
+  bool awaitingAnswers_ = false;
   std::unique_ptr<TerminalPainter> painter_;
   std::string leave_;
   std::string output_;  // one frame's writes, kept to reuse its storage

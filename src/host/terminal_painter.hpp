@@ -24,5 +24,7 @@ class TerminalPainter {
 };
 
 std::unique_ptr<TerminalPainter> MakeBraillePainter(Aspect aspect, ColourMode colours);
+std::unique_ptr<TerminalPainter> MakeSixelPainter(Aspect aspect);
+std::unique_ptr<TerminalPainter> MakeKittyPainter(Aspect aspect);
 
 }  // namespace dotsphere::host

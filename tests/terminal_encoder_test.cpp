@@ -1,0 +1,181 @@
+// The sixel and kitty encoders against decoders that are not ours: libsixel's sixel2png for
+// sixel, zlib and the protocol's payload layout for kitty.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/kitty_encoder.hpp"
+#include "host/sixel_encoder.hpp"
+#include "png_reader.hpp"
+#include "scratch_folder.hpp"
+
+namespace dotsphere::host {
+namespace {
+
+struct Fixture {
+  const char* what;
+  int width, height;
+  std::vector<std::uint8_t> pixels;
+};
+
+// Each palette index the animation draws with, black, and one it never uses.
+Fixture Ramp() {
+  Fixture fixture{"every grey and black, in a band and a half", 17, 9, {}};
+  for (int y = 0; y < fixture.height; ++y)
+    for (int x = 0; x < fixture.width; ++x) fixture.pixels.push_back(static_cast<std::uint8_t>(x == 0 ? 0 : 14 + x));
+  return fixture;
+}
+
+Fixture Dots() {
+  Fixture fixture{"a few dots on black, long runs", 200, 13, std::vector<std::uint8_t>(200 * 13, 0)};
+  fixture.pixels[0] = 31;
+  fixture.pixels[5 * 200 + 100] = 17;
+  fixture.pixels[5 * 200 + 101] = 17;
+  fixture.pixels[12 * 200 + 199] = 24;
+  return fixture;
+}
+
+Fixture OnePixel() { return {"one pixel", 1, 1, {20}}; }
+
+class SixelImages : public testing::TestWithParam<Fixture> {};
+
+TEST_P(SixelImages, DecodeToTheRegistersColours) {
+  const Fixture& f = GetParam();
+  std::string sixel;
+  AppendSixelImage(f.pixels, f.width, f.height, sixel);
+  testing_support::ScratchFolder folder;
+  const std::string in = (folder.path() / "image.six").string();
+  const std::string out = (folder.path() / "image.png").string();
+  std::ofstream(in, std::ios::binary) << sixel;
+  ASSERT_EQ(std::system(("sixel2png -i '" + in + "' -o '" + out + "'").c_str()), 0) << "libsixel-bin is needed";
+  const std::optional<testing_support::DecodedPng> png = testing_support::ReadPng(out);
+  ASSERT_TRUE(png);
+  ASSERT_EQ(png->width, static_cast<png_uint_32>(f.width)) << f.what;
+  ASSERT_GE(png->height, static_cast<png_uint_32>(f.height)) << f.what;
+  const std::size_t rowBytes = png->pixels.size() / png->height;
+  for (int y = 0; y < f.height; ++y) {
+    for (int x = 0; x < f.width; ++x) {
+      Rgb8 decoded{};
+      if (png->colourType == PNG_COLOR_TYPE_PALETTE) {
+        const png_color& entry = png->palette[png->pixels[y * rowBytes + x]];
+        decoded = {entry.red, entry.green, entry.blue};
+      } else {
+        const std::uint8_t* p = &png->pixels[y * rowBytes + 3 * x];
+        decoded = {p[0], p[1], p[2]};
+      }
+      const std::uint8_t index = f.pixels[static_cast<std::size_t>(y) * f.width + x];
+      const Rgb8 expected = DefaultColour(index);
+      // Sixel colours are whole percentages.
+      EXPECT_NEAR(decoded.red, expected.red, 2) << f.what << " at " << x << "," << y << " index " << int{index};
+      EXPECT_NEAR(decoded.green, expected.green, 2) << f.what << " at " << x << "," << y;
+      EXPECT_NEAR(decoded.blue, expected.blue, 2) << f.what << " at " << x << "," << y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SixelImages, testing::Values(Ramp(), Dots(), OnePixel()));
+
+TEST(SixelRegisters, BlackTheFifteenGreysAndNoLitPixelTurnsBlack) {
+  EXPECT_EQ(SixelRegister(0), 0);
+  for (int index = 17; index <= 31; ++index) EXPECT_EQ(SixelRegister(static_cast<std::uint8_t>(index)), index - 16);
+  for (int index = 1; index < 256; ++index)
+    if (DefaultColour(static_cast<std::uint8_t>(index)) != Rgb8{0, 0, 0}) {
+      EXPECT_NE(SixelRegister(static_cast<std::uint8_t>(index)), 0) << index;
+    }
+}
+
+std::vector<std::uint8_t> DecodeBase64(std::string_view text) {
+  std::vector<std::uint8_t> bytes;
+  unsigned bits = 0;
+  int count = 0;
+  for (const char c : text) {
+    int value = -1;
+    if (c >= 'A' && c <= 'Z') value = c - 'A';
+    if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
+    if (c >= '0' && c <= '9') value = c - '0' + 52;
+    if (c == '+') value = 62;
+    if (c == '/') value = 63;
+    if (value < 0) continue;
+    bits = (bits << 6) | static_cast<unsigned>(value);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      bytes.push_back(static_cast<std::uint8_t>(bits >> count));
+    }
+  }
+  return bytes;
+}
+
+struct KittyCase {
+  const char* what;
+  int width, height;
+  bool noise;  // incompressible, so that it takes several chunks
+};
+
+class KittyImages : public testing::TestWithParam<KittyCase> {};
+
+TEST_P(KittyImages, ArePlacedInChunksOfCompressedRgb) {
+  const KittyCase& c = GetParam();
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(c.width) * c.height * 3, 0);
+  unsigned state = 12345;
+  for (std::size_t i = 0; i < rgb.size(); ++i) {
+    state = state * 1103515245u + 12345u;
+    rgb[i] = c.noise ? static_cast<std::uint8_t>(state >> 16) : (i % 97 == 0 ? 0xFF : 0);
+  }
+  std::string out;
+  AppendKittyImage(rgb, c.width, c.height, 3, 7, out);
+  std::vector<std::string> keys;
+  std::string payload;
+  for (std::size_t at = 0; at < out.size();) {
+    ASSERT_EQ(out.compare(at, 3, "\x1b_G"), 0) << c.what << " at " << at;
+    const std::size_t end = out.find("\x1b\\", at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string command = out.substr(at + 3, end - at - 3);
+    const std::size_t semicolon = command.find(';');
+    ASSERT_NE(semicolon, std::string::npos);
+    keys.push_back(command.substr(0, semicolon));
+    EXPECT_LE(command.size() - semicolon - 1, KittyChunkSize);
+    payload += command.substr(semicolon + 1);
+    at = end + 2;
+  }
+  ASSERT_FALSE(keys.empty());
+  const std::string first = "," + keys.front() + ",";
+  for (const std::string key : {"a=T", "f=24", "o=z", "q=2", "C=1", "i=1", "p=1", "X=3", "Y=7"})
+    EXPECT_NE(first.find("," + key + ","), std::string::npos) << c.what << ": " << key;
+  EXPECT_NE(first.find(",s=" + std::to_string(c.width) + ","), std::string::npos);
+  EXPECT_NE(first.find(",v=" + std::to_string(c.height) + ","), std::string::npos);
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    EXPECT_NE(("," + keys[i] + ",").find(i + 1 < keys.size() ? ",m=1," : ",m=0,"), std::string::npos) << keys[i];
+  if (c.noise) {
+    EXPECT_GT(keys.size(), 1u) << "a large image takes several chunks";
+  }
+  const std::vector<std::uint8_t> compressed = DecodeBase64(payload);
+  std::vector<std::uint8_t> decoded(rgb.size() + 1);
+  uLongf size = static_cast<uLongf>(decoded.size());
+  ASSERT_EQ(uncompress(decoded.data(), &size, compressed.data(), static_cast<uLong>(compressed.size())), Z_OK);
+  decoded.resize(size);
+  EXPECT_EQ(decoded, rgb) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, KittyImages,
+                         testing::Values(KittyCase{"one pixel", 1, 1, false}, KittyCase{"sparse dots", 64, 48, false},
+                                         KittyCase{"noise", 64, 64, true}));
+
+TEST(Base64, MatchesTheStandardAlphabetAndPadding) {
+  const auto encode = [](std::string_view text) {
+    return Base64(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  };
+  EXPECT_EQ(encode(""), "");
+  EXPECT_EQ(encode("f"), "Zg==");
+  EXPECT_EQ(encode("fo"), "Zm8=");
+  EXPECT_EQ(encode("foo"), "Zm9v");
+  EXPECT_EQ(encode("\xff\xfe"), "//4=");
+}
+
+}  // namespace
+}  // namespace dotsphere::host
