@@ -407,6 +407,21 @@ TEST_F(VideoTest, Mp4AtTheDefaultSizeIsTimedExactlyAndPlaysWhileItLoads) {
   EXPECT_LT(moov, mdat);
 }
 
+TEST_F(VideoTest, APacedRunRecordsTheSameFileAsAnUnpacedOne) {
+  for (const char* rate : {"0", "70.086"}) {
+    const std::string name = std::string("run-") + rate + ".webm";
+    const ProcessResult result =
+        testing_support::RunProcess({Program, "--display", "none", "--rate", rate, "--seed", "7", "--record",
+                                     (scratch / name).string(), "--record-size", "64x48"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+  }
+  std::ifstream unpaced(scratch / "run-0.webm", std::ios::binary), paced(scratch / "run-70.086.webm", std::ios::binary);
+  const std::string a{std::istreambuf_iterator<char>(unpaced), std::istreambuf_iterator<char>()};
+  const std::string b{std::istreambuf_iterator<char>(paced), std::istreambuf_iterator<char>()};
+  EXPECT_FALSE(a.empty());
+  EXPECT_TRUE(a == b) << "the two recordings differ";
+}
+
 // --- Errors ----------------------------------------------------------------------------------
 
 TEST_F(VideoTest, AFormatOrSizeThatCannotBeMadeIsAUsageErrorBeforeAnythingIsWritten) {

@@ -193,6 +193,8 @@ void VideoRecorder::Encoder::Open(const RecordingSettings& settings) {
   int result = avformat_alloc_output_context2(&muxer, nullptr, traits.muxer, url.c_str());
   if (result < 0) Fail(Reason(result));
 
+  // No random identifiers (Matroska's segment UID): the same run gives the same file.
+  muxer->flags |= AVFMT_FLAG_BITEXACT;
   codec = avcodec_alloc_context3(encoder);
   stream = avformat_new_stream(muxer, nullptr);
   picture = av_frame_alloc();
