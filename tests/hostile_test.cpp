@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -382,6 +383,54 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ControlCharacters,
                                              {"--display", "none", "--record", "SCRATCH/missing/x\ny\xc2\x9b.gif"},
                                              platform::ExitHostFailure,
                                              "missing/x\\ny\\xc2\\x9b.gif"}));
+
+// An X server that takes the connection and never says a word, on a display of its own.
+class SilentXServer {
+ public:
+  SilentXServer() {
+    for (int number = 4000 + getpid() % 1000; number < 6000 && socket_ < 0; ++number) {
+      const int candidate = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      // The abstract name Xlib tries first on Linux, so no file is left anywhere.
+      const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+      std::copy(name.begin(), name.end(), address.sun_path + 1);
+      const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+      if (bind(candidate, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(candidate, 8) == 0) {
+        socket_ = candidate;
+        display_ = ":" + std::to_string(number);
+      } else {
+        close(candidate);
+      }
+    }
+  }
+  ~SilentXServer() {
+    if (socket_ >= 0) close(socket_);
+  }
+  SilentXServer(const SilentXServer&) = delete;
+  SilentXServer& operator=(const SilentXServer&) = delete;
+
+  const std::string& Display() const { return display_; }
+
+ private:
+  int socket_ = -1;
+  std::string display_;
+};
+
+TEST_F(HostileTest, AnXServerThatDoesNotAnswerIsGivenUpOnSoon) {
+  const SilentXServer server;
+  ASSERT_FALSE(server.Display().empty());
+  const ProcessResult automatic =
+      RunProcess({Program, "--seed", "1", "--frames", scratch / "frames"}, {}, {"DISPLAY=" + server.Display()});
+  EXPECT_EQ(automatic.exitStatus, platform::ExitFinished) << automatic.err;
+  EXPECT_EQ(automatic.err, "");
+  EXPECT_EQ(EntryNames(scratch / "frames").size(), static_cast<std::size_t>(AnimationFrames)) << "ran without it";
+  // Loose: only a run that waits on the server for ever, or for minutes, fails.
+  EXPECT_LT(automatic.elapsed.count(), 30.0);
+
+  const ProcessResult window = RunProcess({Program, "--display", "window"}, {}, {"DISPLAY=" + server.Display()});
+  ExpectOneLineError(window, platform::ExitHostFailure, "does not answer");
+}
 
 }  // namespace
 }  // namespace dotsphere

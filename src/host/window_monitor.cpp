@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,12 +12,37 @@
 #include "host/sharp_scaler.hpp"
 #include "host/window_drivers.hpp"
 #include "host/window_icon.hpp"
+#include "host/x11_guard.hpp"
 
 namespace dotsphere::host {
 
 namespace {
 
 constexpr const char* WindowTitle = "dotsphere";
+
+// How long an X server may take to answer before it counts as not there: far more than any
+// working one needs, little enough not to keep anyone waiting.
+constexpr double X11AnswerSeconds = 3.0;
+
+std::string X11Silent() {
+  const char* display = std::getenv("DISPLAY");
+  return "the X server " + std::string(display != nullptr ? display : "") + " does not answer";
+}
+
+// Starts SDL's video with the driver now chosen; once on X11, its connection is watched.
+bool StartDriver(std::string_view driver, std::string& reason) {
+  if (driver == "x11" && !X11ServerAnswers(X11AnswerSeconds)) {
+    reason = X11Silent();
+    return false;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    reason = SDL_GetError();
+    return false;
+  }
+  const char* current = SDL_GetCurrentVideoDriver();
+  if (current != nullptr && std::string_view(current) == "x11") GuardX11Connection();
+  return true;
+}
 
 // Starts SDL's video on the first of `drivers` that works; on failure `reason` says why (SDL's
 // own words for the first driver tried).
@@ -26,8 +52,9 @@ bool StartVideo(std::span<const std::string> drivers, std::string& reason) {
   for (const std::string& driver : drivers) {
     // A set SDL_VIDEODRIVER outranks the hint, and is then the only driver in the list.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-    if (reason.empty()) reason = SDL_GetError();
+    std::string failure;
+    if (StartDriver(driver, failure)) return true;
+    if (reason.empty()) reason = failure;
   }
   if (reason.empty()) reason = "no window system is available";
   return false;
@@ -95,6 +122,8 @@ class WindowMonitor final : public platform::Monitor {
   }
 
   Viewer Present(platform::FramePixels frame) override {
+    if (const std::string lost = TakeWindowError(); !lost.empty())
+      throw platform::HostError("lost the window: " + lost);
     if (window_ == nullptr) return Viewer::Gone;
     if (!HandleEvents()) {
       Destroy();
