@@ -29,18 +29,21 @@ std::string X11Silent() {
   return "the X server " + std::string(display != nullptr ? display : "") + " does not answer";
 }
 
-// Starts SDL's video with the driver now chosen; once on X11, its connection is watched.
+// Starts SDL's video with the driver now chosen. On X11 its connection is watched from before
+// SDL connects: SDL passes on the errors it does not expect to the handlers it found, and puts
+// those back when it closes the connection.
 bool StartDriver(std::string_view driver, std::string& reason) {
-  if (driver == "x11" && !X11ServerAnswers(X11AnswerSeconds)) {
-    reason = X11Silent();
-    return false;
+  if (driver == "x11") {
+    if (!X11ServerAnswers(X11AnswerSeconds)) {
+      reason = X11Silent();
+      return false;
+    }
+    GuardX11Connection();
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     reason = SDL_GetError();
     return false;
   }
-  const char* current = SDL_GetCurrentVideoDriver();
-  if (current != nullptr && std::string_view(current) == "x11") GuardX11Connection();
   return true;
 }
 
