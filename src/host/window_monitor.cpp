@@ -105,7 +105,9 @@ class WindowMonitor final : public platform::Monitor {
 
   void Open() override {
     const PixelRect size = InitialWindowSize(options_.scale, options_.aspect);
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Hidden until the renderer is made, which may replace the window with one of its own:
+    // only the window that shows the picture ever appears.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ =
         SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
@@ -118,6 +120,7 @@ class WindowMonitor final : public platform::Monitor {
       Destroy();
       throw platform::HostError("cannot open a window: " + reason);
     }
+    SDL_ShowWindow(window_);
     // Black from the first moment, before the first frame is ready.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
