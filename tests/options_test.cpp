@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "app/option_table.hpp"
 #include "app/options.hpp"
 #include "app/reference.hpp"
+#include "platform/platform.hpp"
 
 namespace dotsphere::app {
 namespace {
@@ -217,6 +219,13 @@ TEST(ExitStatusTable, HelpAndReadmeListEveryStatusAndNoOther) {
     EXPECT_NE(help.find("\n  " + std::to_string(row.status) + " "), std::string::npos) << row.status;
   }
   EXPECT_EQ(ReadmeExitStatuses(), tableStatuses);
+}
+
+// The help writes the default rate out in words; it must be the rate the machine paces at.
+TEST(OptionTable, HelpStatesTheOriginalRefreshRate) {
+  char rate[16];
+  std::snprintf(rate, sizeof rate, "%.3f", platform::OriginalRefreshRate);
+  EXPECT_NE(UsageText().find(std::string("default: ") + rate), std::string::npos) << rate;
 }
 
 TEST(OptionTable, HelpLinesFitEightyColumns) {
