@@ -20,7 +20,8 @@ const std::array Environment{
                         "dumb: the terminal cannot show the picture, so auto does not choose it; screen... or "
                         "tmux...: as TMUX"},
     EnvironmentVariable{"TMUX",
-                        "set (as is STY): inside tmux or screen, which pass pixel graphics badly or not at all"},
+                        "set (as is STY): inside tmux or screen, which pass images badly, so the terminal display's "
+                        "auto draws in braille"},
     EnvironmentVariable{"STY", "set: inside screen, as TMUX"},
     EnvironmentVariable{"DOTSPHERE_TERMINAL_GRAPHICS",
                         "auto, kitty, sixel or braille: how the terminal display draws when the command line does "
