@@ -97,7 +97,7 @@ bool TakesArgbWords(const SDL_Surface& surface) {
   return surface.format->format == SDL_PIXELFORMAT_ARGB8888 || surface.format->format == SDL_PIXELFORMAT_RGB888;
 }
 
-constexpr auto TitleNoteTime = std::chrono::seconds(4);
+constexpr auto TitleNoteTime = std::chrono::seconds(3);
 
 constexpr int SendBandRows = 4;
 constexpr int SendBands = platform::ScreenHeight / SendBandRows;
