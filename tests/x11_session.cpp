@@ -107,22 +107,32 @@ X11Session::~X11Session() {
 
 bool X11Session::StartWindowManager(double seconds) {
   windowManagerPid_ = Spawn(name_, {"openbox", "--sm-disable"});
-  // A window manager announces itself on the root window once it has taken the screen over.
-  const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-  return WaitUntil(
+  // It announces itself on the root window before it is done starting, and a window mapped
+  // in between may never be managed: ready is when a window of ours gets its frame.
+  const Window root = DefaultRootWindow(display_);
+  const Window probe = XCreateSimpleWindow(display_, root, 0, 0, 16, 16, 0, 0, 0);
+  XMapWindow(display_, probe);
+  XFlush(display_);
+  int polls = 0;
+  const bool managed = WaitUntil(
       [&] {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        const bool found = XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW,
-                                              &type, &format, &count, &after, &data) == Success &&
-                           count == 1;
-        if (data != nullptr) XFree(data);
-        return found;
+        if (++polls % 50 == 0) {  // asked again, in case the first request fell into the gap
+          XUnmapWindow(display_, probe);
+          XMapWindow(display_, probe);
+          XFlush(display_);
+        }
+        Window probeRoot = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display_, probe, &probeRoot, &parent, &children, &count) == 0) return false;
+        if (children != nullptr) XFree(children);
+        return parent != root;
       },
       seconds);
+  XDestroyWindow(display_, probe);
+  XSync(display_, False);
+  return managed;
 }
 
 std::optional<Window> X11Session::WaitForWindow(const std::string& title, double seconds) {
@@ -176,11 +186,16 @@ std::optional<Screenshot> X11Session::CaptureScreen() { return Capture(DefaultRo
 std::optional<Screenshot> X11Session::Capture(Window window) {
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display_, window, &attributes) == 0) return std::nullopt;
-  XImage* image = XGetImage(display_, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  return Capture(window, {0, 0, attributes.width, attributes.height});
+}
+
+std::optional<Screenshot> X11Session::Capture(Window window, const Geometry& part) {
+  XImage* image = XGetImage(display_, window, part.x, part.y, static_cast<unsigned>(part.width),
+                            static_cast<unsigned>(part.height), AllPlanes, ZPixmap);
   if (image == nullptr) return std::nullopt;
   Screenshot shot;
-  shot.width = attributes.width;
-  shot.height = attributes.height;
+  shot.width = part.width;
+  shot.height = part.height;
   shot.pixels.reserve(static_cast<std::size_t>(shot.width) * shot.height);
   for (int y = 0; y < shot.height; ++y)
     for (int x = 0; x < shot.width; ++x)

@@ -43,6 +43,7 @@ class X11Session {
 
   bool Available() const { return display_ != nullptr; }
   const std::string& Name() const { return name_; }  // such as ":12", for DISPLAY
+  int ServerPid() const { return serverPid_; }
 
   // Starts openbox and waits until it manages the screen; false when it does not.
   bool StartWindowManager(double seconds);
@@ -51,6 +52,8 @@ class X11Session {
   std::optional<Window> WaitForWindow(const std::string& title, double seconds);
   std::optional<Geometry> GeometryOf(Window window);
   std::optional<Screenshot> Capture(Window window);
+  // Part of a window only: x, y, width and height in the window.
+  std::optional<Screenshot> Capture(Window window, const Geometry& part);
   std::optional<Screenshot> CaptureScreen();
   std::string Title(Window window);
   bool HasFocus(Window window);
