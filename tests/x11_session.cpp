@@ -73,11 +73,14 @@ bool WaitUntil(const std::function<bool()>& condition, double seconds) {
 X11Session::X11Session(int screenWidth, int screenHeight) {
   int ready[2];
   if (pipe(ready) != 0) return;
+  const std::string fd = std::to_string(ready[1]);
+  const std::string screen = std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24";
   serverPid_ = fork();
   if (serverPid_ == 0) {
     close(ready[0]);
-    const std::string fd = std::to_string(ready[1]);
-    const std::string screen = std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24";
+    // It tells of every display number it finds taken before it settles on a free one.
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
            static_cast<char*>(nullptr));
     _exit(127);
