@@ -381,7 +381,12 @@ std::vector<std::uint8_t> FileBytes(const fs::path& path) {
 
 TEST_F(ManagedWindowTest, F12AndCtrlF5SaveTheFrameOnScreenAsItsPng) {
   const fs::path shots = scratch / "shots";
-  std::vector<std::pair<int, fs::path>> saved;  // the frame on screen just before the key, the file
+  struct Saved {
+    int shownBefore;   // the frame on screen just before the key
+    int writtenAfter;  // the frames written once the title named the file
+    fs::path path;
+  };
+  std::vector<Saved> saved;
   const ProcessResult result =
       RunWindowed({"--display", "window", "--seed", "9", "--rate", "10", "--frames", frames.string(),
                    "--screenshot-dir", shots.string()},
@@ -395,11 +400,11 @@ TEST_F(ManagedWindowTest, F12AndCtrlF5SaveTheFrameOnScreenAsItsPng) {
                           [&] {
                             const auto shot = x11.Capture(window);
                             shown = shot ? redraws.Match(*shot) : std::nullopt;
-                            return shown && (saved.empty() || *shown > saved.back().first);
+                            return shown && (saved.empty() || *shown > saved.back().shownBefore);
                           },
                           Patience));
                       ASSERT_TRUE(x11.PressKeys(keys));
-                      const std::string before = saved.empty() ? "" : saved.back().second.string();
+                      const std::string before = saved.empty() ? "" : saved.back().path.string();
                       std::string name;
                       ASSERT_TRUE(WaitUntil(
                           [&] {
@@ -408,7 +413,9 @@ TEST_F(ManagedWindowTest, F12AndCtrlF5SaveTheFrameOnScreenAsItsPng) {
                           },
                           Patience))
                           << keys << ": the title says " << x11.Title(window);
-                      saved.emplace_back(*shown, name);
+                      int written = *shown;
+                      while (fs::exists(frames / testing_support::FrameFileName(written))) ++written;
+                      saved.push_back({*shown, written, name});
                     }
                     EXPECT_TRUE(WaitUntil([&] { return x11.Title(window) == "dotsphere"; }, Patience))
                         << "the title should be the program's name again after a moment";
@@ -417,7 +424,8 @@ TEST_F(ManagedWindowTest, F12AndCtrlF5SaveTheFrameOnScreenAsItsPng) {
   EXPECT_EQ(result.out, "^C\n") << "nothing but the Ctrl-C of the close on stdout";
   EXPECT_EQ(result.err, "");
   ASSERT_EQ(saved.size(), 2u);
-  for (const auto& [shown, path] : saved) {
+  for (const Saved& shot : saved) {
+    const fs::path& path = shot.path;
     SCOPED_TRACE(path.string());
     static const std::regex name("dotsphere-9-frame-([0-9]{3})\\.png");
     std::smatch match;
@@ -425,9 +433,10 @@ TEST_F(ManagedWindowTest, F12AndCtrlF5SaveTheFrameOnScreenAsItsPng) {
     ASSERT_TRUE(std::regex_match(file, match, name));
     EXPECT_EQ(path.parent_path(), shots);
     const int frame = std::stoi(match[1].str());
-    // The key is read before the next frame is drawn, a frame or so after the shot above.
-    EXPECT_GE(frame, shown);
-    EXPECT_LE(frame, shown + 3);
+    // The frame on screen when the key arrived: not before the one seen before it was pressed,
+    // and one already shown when the title told of it.
+    EXPECT_GE(frame, shot.shownBefore);
+    EXPECT_LT(frame, shot.writtenAfter);
     const std::vector<std::uint8_t> bytes = FileBytes(path);
     EXPECT_FALSE(bytes.empty());
     EXPECT_EQ(bytes, FileBytes(frames / testing_support::FrameFileName(frame)))

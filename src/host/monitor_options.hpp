@@ -15,8 +15,8 @@ struct MonitorOptions {
   Aspect aspect = Aspect::Original;
   bool fullscreen = false;
   std::optional<TerminalGraphics> terminalGraphics;  // unset: the environment's, else auto
-  std::filesystem::path screenshotFolder;  // where the screenshot key saves; empty: the current folder
-  std::uint32_t seed = 0;                  // the run's seed, which names the screenshots
+  std::filesystem::path screenshotFolder;            // where the screenshot key saves; empty: the current folder
+  std::uint32_t seed = 0;                            // the run's seed, which names the screenshots
 };
 
 }  // namespace dotsphere::host
