@@ -11,6 +11,14 @@
 #include "app/cli.hpp"
 #include "app/option_table.hpp"
 #include "app/options.hpp"
+
+// Builds without SDL2 have no window monitor to name.
+#if defined(DOTSPHERE_HAVE_WINDOW)
+#define WindowChoice "window, "
+#else
+#define WindowChoice ""
+#endif
+constexpr const char* UnknownDisplay = "unknown display 'vga': choose auto, " WindowChoice "terminal, none";
 #include "app/reference.hpp"
 #include "platform/platform.hpp"
 
@@ -141,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCommandLine{{"--rate=-1"},
                                    "invalid --rate '-1': expected frames a second from 0.1 to 10000 as a decimal "
                                    "number such as 70.086, or 0 for unpaced"},
-                    BadCommandLine{{"--display", "vga"}, "unknown display 'vga': choose auto, window, terminal, none"},
+                    BadCommandLine{{"--display", "vga"}, UnknownDisplay},
                     BadCommandLine{{"--scale", "0"}, "invalid --scale '0': expected a whole number from 1 to 16"},
                     BadCommandLine{{"--scale=17"}, "invalid --scale '17': expected a whole number from 1 to 16"},
                     BadCommandLine{{"--aspect", "wide"}, "unknown aspect 'wide': choose 4:3 or square"},

@@ -17,6 +17,7 @@
 #include "host/progress_line.hpp"
 #include "host/recorders.hpp"
 #include "numeric/extended.hpp"
+#include "numeric/trig_check.hpp"
 #include "platform/exit_status.hpp"
 #include "platform/host.hpp"
 #include "scene/animation.hpp"
@@ -166,7 +167,7 @@ std::string EscapeControls(std::string_view text) {
 
 int RunCommandLine(std::span<const char* const> arguments) {
   PrepareProcess();
-  if (!ExtendedArithmeticWorks()) {
+  if (!ExtendedArithmeticWorks() || !SineAndCosineAccurate()) {
     std::fputs("Numeric co-processor required\n", stdout);
     std::fflush(stdout);
     return platform::ExitNoCoprocessor;

@@ -53,7 +53,8 @@ const std::array ExitStatuses{
     ExitStatus{platform::ExitIntegerOverflow, "runtime error: integer overflow"},
     ExitStatus{platform::ExitCtrlBreak,
                "Ctrl-C was pressed (or the window closed) during the run, or the floating-point arithmetic does "
-               "not carry 64 significant bits (\"Numeric co-processor required\")"},
+               "not carry 64 significant bits or its sine and cosine fall short (\"Numeric co-processor "
+               "required\")"},
 };
 
 }  // namespace
