@@ -88,6 +88,9 @@ TEST(ParseVideoSize, AcceptsEvenWidthsAndHeights) {
 Options Parse(std::vector<const char*> arguments) { return ParseOptions(arguments); }
 
 TEST(ParseOptions, TheRecordingFormatFollowsTheExtension) {
+#if !defined(DOTSPHERE_HAVE_FFMPEG)
+  GTEST_SKIP() << "this build records no video: FFmpeg's libraries were not found";
+#endif
   EXPECT_EQ(Parse({"--record", "a.MP4"}).recorder->extension, ".mp4");
   EXPECT_EQ(Parse({"--record", "dir.png/a.webm"}).recorder->extension, ".webm");
   EXPECT_EQ(Parse({"--record", "a.mkv", "--rate", "60"}).exactRate, (host::Rational{60, 1}));
