@@ -432,7 +432,10 @@ TEST_F(HostileTest, AnXServerThatDoesNotAnswerIsGivenUpOnSoon) {
   // Loose: only a run that waits on the server for ever, or for minutes, fails.
   EXPECT_LT(automatic.elapsed.count(), 30.0);
 
-  const ProcessResult window = RunProcess({Program, "--display", "window"}, {}, {"DISPLAY=" + server.Display()});
+  // Trying the other window systems loads libraries (D-Bus) that keep memory to the end, as in
+  // the window tests; the sanitizer build must not count that.
+  const ProcessResult window =
+      RunProcess({Program, "--display", "window"}, {}, {"DISPLAY=" + server.Display(), "ASAN_OPTIONS=detect_leaks=0"});
   ExpectOneLineError(window, platform::ExitHostFailure, "does not answer");
 }
 
