@@ -14,7 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
-#include <regex>
+#include <string_view>
 
 #include "host/sharp_scaler.hpp"
 #include "host/window_icon.hpp"
@@ -369,9 +369,18 @@ TEST_F(FullscreenTest, F11AndAltEnterSwitchItOnAndOff) {
 
 // The screenshot file named in the title once the key was pressed, or empty.
 std::string SavedName(const std::string& title) {
-  static const std::regex saved("dotsphere - saved (.*)");
-  std::smatch match;
-  return std::regex_match(title, match, saved) ? match[1].str() : "";
+  const std::string_view saved = "dotsphere - saved ";
+  return title.starts_with(saved) ? title.substr(saved.size()) : "";
+}
+
+// NNN of dotsphere-SEED-frame-NNN.png, or -1 for another name.
+int ScreenshotFrame(const std::string& name, const std::string& seed) {
+  const std::string prefix = "dotsphere-" + seed + "-frame-";
+  const std::string_view digits = std::string_view(name).substr(std::min(prefix.size(), name.size()), 3);
+  if (!name.starts_with(prefix) || name.size() != prefix.size() + 7 || !name.ends_with(".png") || digits.size() != 3 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return -1;
+  return std::stoi(std::string(digits));
 }
 
 std::vector<std::uint8_t> FileBytes(const fs::path& path) {
@@ -427,12 +436,9 @@ TEST_F(ManagedWindowTest, F12AndCtrlF5SaveTheFrameOnScreenAsItsPng) {
   for (const Saved& shot : saved) {
     const fs::path& path = shot.path;
     SCOPED_TRACE(path.string());
-    static const std::regex name("dotsphere-9-frame-([0-9]{3})\\.png");
-    std::smatch match;
-    const std::string file = path.filename().string();
-    ASSERT_TRUE(std::regex_match(file, match, name));
+    const int frame = ScreenshotFrame(path.filename().string(), "9");
+    ASSERT_GE(frame, 0) << "named with the seed and the frame number";
     EXPECT_EQ(path.parent_path(), shots);
-    const int frame = std::stoi(match[1].str());
     // The frame on screen when the key arrived: not before the one seen before it was pressed,
     // and one already shown when the title told of it.
     EXPECT_GE(frame, shot.shownBefore);
