@@ -293,7 +293,8 @@ TEST_F(HostileTest, SignalsAtAnyMomentLeaveNoTemporary) {
           std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
           kill(pid, signalNumber);
         });
-    const bool ended = result.exitStatus == 128 + signalNumber || result.exitStatus == 0;
+    const bool ended =
+        result.exitStatus == platform::ExitOnSignal(signalNumber) || result.exitStatus == platform::ExitFinished;
     EXPECT_TRUE(ended || result.signal == signalNumber) << "after " << microseconds << " us: " << result.err;
     EXPECT_EQ(Leftovers(scratch), std::vector<std::string>{}) << "after " << microseconds << " us";
     EXPECT_EQ(Leftovers(frames), std::vector<std::string>{}) << "after " << microseconds << " us";
@@ -322,9 +323,10 @@ TEST_P(ClosedDescriptors, AreNeverTakenForAnOutputFile) {
   const ProcessResult result = RunRedirected(
       GetParam().redirections, {"--display", GetParam().display, "--frames", frames, "--record", scratch / "c.gif"});
   // The terminal display may refuse a standard output that is no terminal; nothing else fails.
-  EXPECT_TRUE(result.exitStatus == 0 || (result.exitStatus == 1 && std::string(GetParam().display) == "terminal"))
+  EXPECT_TRUE(result.exitStatus == platform::ExitFinished ||
+              (result.exitStatus == platform::ExitHostFailure && std::string(GetParam().display) == "terminal"))
       << result.exitStatus << " " << result.err;
-  if (result.exitStatus != 0) return;
+  if (result.exitStatus != platform::ExitFinished) return;
   // Anything else written into it (a picture's escape codes) would spoil its decoding.
   int error = 0;
   GifFileType* gif = DGifOpenFileName((scratch / "c.gif").c_str(), &error);

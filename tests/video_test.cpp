@@ -418,7 +418,7 @@ TEST_F(VideoTest, APacedRunRecordsTheSameFileAsAnUnpacedOne) {
     const ProcessResult result =
         testing_support::RunProcess({Program, "--display", "none", "--rate", rate, "--seed", "7", "--record",
                                      (scratch / name).string(), "--record-size", "64x48"});
-    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    ASSERT_EQ(result.exitStatus, platform::ExitFinished) << result.err;
   }
   std::ifstream unpaced(scratch / "run-0.webm", std::ios::binary), paced(scratch / "run-70.086.webm", std::ios::binary);
   const std::string a{std::istreambuf_iterator<char>(unpaced), std::istreambuf_iterator<char>()};
