@@ -448,16 +448,18 @@ struct StoppedJob {
   termios before{};
   termios whileStopped{};  // the terminal's settings as the shell got them back
   termios after{};
-  std::string shownBeforeStop;  // everything the terminal showed up to the stop
-  std::string shownAfter;       // and after the continue
+  std::string shownBeforeStop;                    // everything the terminal showed up to the stop
+  std::string shownAfter;                         // and after the continue
+  std::chrono::duration<double> afterContinue{};  // from the continue to the end
 };
 
 // Runs `arguments` on a new pseudo-terminal as a shell runs a foreground job: in a process group
 // of its own that owns the terminal, so that Ctrl-Z stops it (a job with no shell above it would
 // be an orphan, which the terminal does not stop). Once `running` holds, Ctrl-Z is typed; when
 // the job has stopped, the shell takes the terminal back, and then gives it to the job again and
-// continues it, as `fg` does.
-StoppedJob RunStoppedAndContinued(const std::vector<std::string>& arguments, const std::function<bool()>& running) {
+// continues it after `stopped`, as `fg` does.
+StoppedJob RunStoppedAndContinued(const std::vector<std::string>& arguments, const std::function<bool()>& running,
+                                  std::chrono::milliseconds stopped) {
   StoppedJob job;
   int master = -1;
   int secondary = -1;
@@ -519,6 +521,7 @@ StoppedJob RunStoppedAndContinued(const std::vector<std::string>& arguments, con
 
   std::string* shown = &job.shownBeforeStop;
   bool typed = false;
+  std::chrono::steady_clock::time_point continued;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     std::array<pollfd, 2> watched{{{master, POLLIN, 0}, {report[0], POLLIN, 0}}};
@@ -536,9 +539,12 @@ StoppedJob RunStoppedAndContinued(const std::vector<std::string>& arguments, con
         if (read(report[0], &job.whileStopped, sizeof job.whileStopped) != sizeof job.whileStopped) break;
         job.stopped = true;
         shown = &job.shownAfter;
+        std::this_thread::sleep_for(stopped);  // the user away from the job
+        continued = std::chrono::steady_clock::now();
         if (write(resume[1], "c", 1) != 1) break;
       } else {
         if (read(report[0], &job.exitStatus, sizeof job.exitStatus) != sizeof job.exitStatus) break;
+        job.afterContinue = std::chrono::steady_clock::now() - continued;
         // What is still on its way to the terminal.
         std::array<char, 4096> buffer{};
         for (ssize_t count;
@@ -563,9 +569,9 @@ StoppedJob RunStoppedAndContinued(const std::vector<std::string>& arguments, con
 
 TEST_F(HostileTest, CtrlZGivesTheTerminalBackAndFgTakesItAgainWithTheWholePicture) {
   const fs::path frames = scratch / "frames";
-  const StoppedJob job =
-      RunStoppedAndContinued({Program, "--display", "terminal", "--rate", "100", "--seed", "4", "--frames", frames},
-                             [&] { return fs::exists(frames / testing_support::FrameFileName(20)); });
+  const StoppedJob job = RunStoppedAndContinued(
+      {Program, "--display", "terminal", "--rate", "100", "--seed", "4", "--frames", frames},
+      [&] { return fs::exists(frames / testing_support::FrameFileName(20)); }, std::chrono::milliseconds(3000));
   ASSERT_TRUE(job.stopped) << "Ctrl-Z did not stop the run";
   EXPECT_EQ(job.exitStatus, platform::ExitFinished);
   EXPECT_EQ(job.whileStopped.c_lflag, job.before.c_lflag) << "the shell gets its echo back while the run is stopped";
@@ -582,6 +588,9 @@ TEST_F(HostileTest, CtrlZGivesTheTerminalBackAndFgTakesItAgainWithTheWholePictur
   EXPECT_TRUE(job.shownAfter.ends_with(leave)) << "and gives it back at the end";
   EXPECT_EQ(job.after.c_lflag, job.before.c_lflag);
   EXPECT_EQ(EntryNames(frames).size(), static_cast<std::size_t>(AnimationFrames));
+  // Paced at 100 Hz, the 300-odd frames left take over 3 s from the continue; rushing through
+  // those the stop "missed" would take well under one.
+  EXPECT_GT(job.afterContinue.count(), 2.0) << "the frames after the stop are paced from the continue";
 }
 
 }  // namespace
