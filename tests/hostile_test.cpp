@@ -184,6 +184,11 @@ TEST_F(HostileTest, ALinkIsFollowedAndStays) {
   }
   EXPECT_EQ(EntryNames(scratch), (std::vector<std::string>{"dangling.gif", "real", "run.gif"}));
   EXPECT_EQ(EntryNames(scratch / "real"), (std::vector<std::string>{"new.gif", "old.gif"}));
+  fs::create_symlink("loop.gif", scratch / "loop.gif");
+  ExpectOneLineError(RunProgram({"--display", "none", "--record", scratch / "loop.gif"}), platform::ExitHostFailure,
+                     "loop.gif: Too many levels of symbolic links");
+  EXPECT_TRUE(fs::is_symlink(scratch / "loop.gif"));
+  fs::remove(scratch / "loop.gif");
   std::ifstream gif(scratch / "real" / "old.gif");
   std::string signature(6, '\0');
   gif.read(signature.data(), 6);
