@@ -2,7 +2,8 @@
 // window and fullscreen at 1920x1080 under a window manager, each measured from outside as a
 // user's desktop sees it: the CPU time of dotsphere and of the X server over the run, and the
 // time from start to the first frame on screen. A headless paced run gives the animation's own
-// share beside them. Prints one line a case and whether the targets are met.
+// share (with the program's start), and the difference what showing the picture adds. Prints
+// one line a case and whether the targets are met.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -126,9 +127,11 @@ int main(int argc, char** argv) {
       {"window 960x720", {"--display", "window", "--seed", "2026"}, true, false, 0.05},
       {"fullscreen 1920x1080", {"--display", "window", "--seed", "2026", "--fullscreen"}, true, true, 0.10},
   };
-  std::printf("%-30s %14s %14s %14s\n", "paced run (median of runs)", "dotsphere", "X server", "first frame");
+  std::printf("%-30s %14s %14s %14s %14s\n", "paced run (median of runs)", "dotsphere", "of it, shown", "X server",
+              "first frame");
   bool met = true;
   std::string verdicts;
+  double animationShare = 0;  // the headless run's, which comes first
   for (const Case& c : cases) {
     std::vector<double> shares, serverShares, firstFrames;
     for (int i = 0; i < runs; ++i) {
@@ -142,9 +145,15 @@ int main(int argc, char** argv) {
       firstFrames.push_back(measure->firstFrame);
     }
     const double share = Median(shares);
+    if (!c.window) animationShare = share;
     char firstFrame[32] = "-";
-    if (c.window) std::snprintf(firstFrame, sizeof firstFrame, "%.0f ms", Median(firstFrames) * 1000);
-    std::printf("%-30s %12.1f %% %12.1f %% %14s\n", c.name, share * 100, Median(serverShares) * 100, firstFrame);
+    char shown[32] = "-";
+    if (c.window) {
+      std::snprintf(firstFrame, sizeof firstFrame, "%.0f ms", Median(firstFrames) * 1000);
+      std::snprintf(shown, sizeof shown, "%.1f %%", (share - animationShare) * 100);
+    }
+    std::printf("%-30s %12.1f %% %14s %12.1f %% %14s\n", c.name, share * 100, shown, Median(serverShares) * 100,
+                firstFrame);
     if (c.targetShare > 0) {
       const bool ok = share <= c.targetShare;
       met = met && ok;
