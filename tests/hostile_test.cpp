@@ -5,17 +5,22 @@
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +184,11 @@ TEST_F(HostileTest, ALinkIsFollowedAndStays) {
   }
   EXPECT_EQ(EntryNames(scratch), (std::vector<std::string>{"dangling.gif", "real", "run.gif"}));
   EXPECT_EQ(EntryNames(scratch / "real"), (std::vector<std::string>{"new.gif", "old.gif"}));
+  fs::create_symlink("loop.gif", scratch / "loop.gif");
+  ExpectOneLineError(RunProgram({"--display", "none", "--record", scratch / "loop.gif"}), platform::ExitHostFailure,
+                     "loop.gif: Too many levels of symbolic links");
+  EXPECT_TRUE(fs::is_symlink(scratch / "loop.gif"));
+  fs::remove(scratch / "loop.gif");
   std::ifstream gif(scratch / "real" / "old.gif");
   std::string signature(6, '\0');
   gif.read(signature.data(), 6);
@@ -288,7 +298,8 @@ TEST_F(HostileTest, SignalsAtAnyMomentLeaveNoTemporary) {
           std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
           kill(pid, signalNumber);
         });
-    const bool ended = result.exitStatus == 128 + signalNumber || result.exitStatus == 0;
+    const bool ended =
+        result.exitStatus == platform::ExitOnSignal(signalNumber) || result.exitStatus == platform::ExitFinished;
     EXPECT_TRUE(ended || result.signal == signalNumber) << "after " << microseconds << " us: " << result.err;
     EXPECT_EQ(Leftovers(scratch), std::vector<std::string>{}) << "after " << microseconds << " us";
     EXPECT_EQ(Leftovers(frames), std::vector<std::string>{}) << "after " << microseconds << " us";
@@ -317,9 +328,10 @@ TEST_P(ClosedDescriptors, AreNeverTakenForAnOutputFile) {
   const ProcessResult result = RunRedirected(
       GetParam().redirections, {"--display", GetParam().display, "--frames", frames, "--record", scratch / "c.gif"});
   // The terminal display may refuse a standard output that is no terminal; nothing else fails.
-  EXPECT_TRUE(result.exitStatus == 0 || (result.exitStatus == 1 && std::string(GetParam().display) == "terminal"))
+  EXPECT_TRUE(result.exitStatus == platform::ExitFinished ||
+              (result.exitStatus == platform::ExitHostFailure && std::string(GetParam().display) == "terminal"))
       << result.exitStatus << " " << result.err;
-  if (result.exitStatus != 0) return;
+  if (result.exitStatus != platform::ExitFinished) return;
   // Anything else written into it (a picture's escape codes) would spoil its decoding.
   int error = 0;
   GifFileType* gif = DGifOpenFileName((scratch / "c.gif").c_str(), &error);
@@ -382,6 +394,209 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ControlCharacters,
                                              {"--display", "none", "--record", "SCRATCH/missing/x\ny\xc2\x9b.gif"},
                                              platform::ExitHostFailure,
                                              "missing/x\\ny\\xc2\\x9b.gif"}));
+
+// An X server that takes the connection and never says a word, on a display of its own.
+class SilentXServer {
+ public:
+  SilentXServer() {
+    for (int number = 4000 + getpid() % 1000; number < 6000 && socket_ < 0; ++number) {
+      const int candidate = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      // The abstract name Xlib tries first on Linux, so no file is left anywhere.
+      const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+      std::copy(name.begin(), name.end(), address.sun_path + 1);
+      const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+      if (bind(candidate, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(candidate, 8) == 0) {
+        socket_ = candidate;
+        display_ = ":" + std::to_string(number);
+      } else {
+        close(candidate);
+      }
+    }
+  }
+  ~SilentXServer() {
+    if (socket_ >= 0) close(socket_);
+  }
+  SilentXServer(const SilentXServer&) = delete;
+  SilentXServer& operator=(const SilentXServer&) = delete;
+
+  const std::string& Display() const { return display_; }
+
+ private:
+  int socket_ = -1;
+  std::string display_;
+};
+
+TEST_F(HostileTest, AnXServerThatDoesNotAnswerIsGivenUpOnSoon) {
+  const SilentXServer server;
+  ASSERT_FALSE(server.Display().empty());
+  const ProcessResult automatic =
+      RunProcess({Program, "--seed", "1", "--frames", scratch / "frames"}, {}, {"DISPLAY=" + server.Display()});
+  EXPECT_EQ(automatic.exitStatus, platform::ExitFinished) << automatic.err;
+  EXPECT_EQ(automatic.err, "");
+  EXPECT_EQ(EntryNames(scratch / "frames").size(), static_cast<std::size_t>(AnimationFrames)) << "ran without it";
+  // Loose: only a run that waits on the server for ever, or for minutes, fails.
+  EXPECT_LT(automatic.elapsed.count(), 30.0);
+
+  // Trying the other window systems loads libraries (D-Bus) that keep memory to the end, as in
+  // the window tests; the sanitizer build must not count that.
+  const ProcessResult window =
+      RunProcess({Program, "--display", "window"}, {}, {"DISPLAY=" + server.Display(), "ASAN_OPTIONS=detect_leaks=0"});
+  ExpectOneLineError(window, platform::ExitHostFailure, "does not answer");
+}
+
+// What a job-control shell sees of a foreground job that is stopped once and then continued.
+struct StoppedJob {
+  bool stopped = false;
+  int exitStatus = -1;
+  termios before{};
+  termios whileStopped{};  // the terminal's settings as the shell got them back
+  termios after{};
+  std::string shownBeforeStop;                    // everything the terminal showed up to the stop
+  std::string shownAfter;                         // and after the continue
+  std::chrono::duration<double> afterContinue{};  // from the continue to the end
+};
+
+// Runs `arguments` on a new pseudo-terminal as a shell runs a foreground job: in a process group
+// of its own that owns the terminal, so that Ctrl-Z stops it (a job with no shell above it would
+// be an orphan, which the terminal does not stop). Once `running` holds, Ctrl-Z is typed; when
+// the job has stopped, the shell takes the terminal back, and then gives it to the job again and
+// continues it after `stopped`, as `fg` does.
+StoppedJob RunStoppedAndContinued(const std::vector<std::string>& arguments, const std::function<bool()>& running,
+                                  std::chrono::milliseconds stopped) {
+  StoppedJob job;
+  int master = -1;
+  int secondary = -1;
+  winsize size{};
+  size.ws_col = 100;
+  size.ws_row = 40;
+  if (openpty(&master, &secondary, nullptr, nullptr, &size) != 0) return job;
+  tcgetattr(secondary, &job.before);
+  int report[2];
+  int resume[2];
+  if (pipe(report) != 0 || pipe(resume) != 0) return job;
+  const pid_t shell = fork();
+  if (shell == 0) {
+    close(master);
+    close(report[0]);
+    close(resume[1]);
+    setsid();
+    ioctl(secondary, TIOCSCTTY, 0);
+    signal(SIGTTOU, SIG_IGN);  // as a shell does, to hand the terminal over
+    const pid_t child = fork();
+    if (child == 0) {
+      setpgid(0, 0);
+      tcsetpgrp(secondary, getpid());
+      signal(SIGTTOU, SIG_DFL);
+      for (int descriptor = 0; descriptor < 3; ++descriptor) dup2(secondary, descriptor);
+      close(secondary);
+      std::vector<char*> argv;
+      for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    setpgid(child, child);
+    tcsetpgrp(secondary, child);
+    int status = 0;
+    while (waitpid(child, &status, WUNTRACED) == child) {
+      if (WIFSTOPPED(status)) {
+        tcsetpgrp(secondary, getpgrp());
+        termios settings{};
+        tcgetattr(secondary, &settings);
+        if (write(report[1], "S", 1) != 1 || write(report[1], &settings, sizeof settings) != sizeof settings) _exit(1);
+        char go = 0;
+        if (read(resume[0], &go, 1) != 1) _exit(1);
+        tcsetpgrp(secondary, child);
+        kill(-child, SIGCONT);
+        continue;
+      }
+      const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      if (write(report[1], "X", 1) != 1 || write(report[1], &exitStatus, sizeof exitStatus) != sizeof exitStatus)
+        _exit(1);
+      _exit(0);
+    }
+    _exit(1);
+  }
+  close(report[1]);
+  close(resume[0]);
+
+  std::string* shown = &job.shownBeforeStop;
+  bool typed = false;
+  std::chrono::steady_clock::time_point continued;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::array<pollfd, 2> watched{{{master, POLLIN, 0}, {report[0], POLLIN, 0}}};
+    if (poll(watched.data(), watched.size(), 5) < 0) continue;
+    if (watched[0].revents & POLLIN) {
+      std::array<char, 4096> buffer{};
+      const ssize_t count = read(master, buffer.data(), buffer.size());
+      if (count > 0) shown->append(buffer.data(), static_cast<std::size_t>(count));
+      continue;  // take everything shown before looking at what the shell says
+    }
+    if (watched[1].revents & POLLIN) {
+      char kind = 0;
+      if (read(report[0], &kind, 1) != 1) break;
+      if (kind == 'S') {
+        if (read(report[0], &job.whileStopped, sizeof job.whileStopped) != sizeof job.whileStopped) break;
+        job.stopped = true;
+        shown = &job.shownAfter;
+        std::this_thread::sleep_for(stopped);  // the user away from the job
+        continued = std::chrono::steady_clock::now();
+        if (write(resume[1], "c", 1) != 1) break;
+      } else {
+        if (read(report[0], &job.exitStatus, sizeof job.exitStatus) != sizeof job.exitStatus) break;
+        job.afterContinue = std::chrono::steady_clock::now() - continued;
+        // What is still on its way to the terminal.
+        std::array<char, 4096> buffer{};
+        for (ssize_t count;
+             poll(watched.data(), 1, 50) > 0 && (count = read(master, buffer.data(), buffer.size())) > 0;)
+          shown->append(buffer.data(), static_cast<std::size_t>(count));
+        break;
+      }
+    }
+    if (!typed && running()) {
+      const char stop = 0x1A;  // what the keyboard sends for Ctrl-Z
+      typed = write(master, &stop, 1) == 1;
+    }
+  }
+  waitpid(shell, nullptr, 0);
+  tcgetattr(secondary, &job.after);
+  close(report[0]);
+  close(resume[1]);
+  close(master);
+  close(secondary);
+  return job;
+}
+
+TEST_F(HostileTest, CtrlZGivesTheTerminalBackAndFgTakesItAgainWithTheWholePicture) {
+  const fs::path frames = scratch / "frames";
+  const StoppedJob job = RunStoppedAndContinued(
+      {Program, "--display", "terminal", "--rate", "100", "--seed", "4", "--frames", frames},
+      [&] { return fs::exists(frames / testing_support::FrameFileName(20)); }, std::chrono::milliseconds(3000));
+  ASSERT_TRUE(job.stopped) << "Ctrl-Z did not stop the run";
+  EXPECT_EQ(job.exitStatus, platform::ExitFinished);
+  EXPECT_EQ(job.whileStopped.c_lflag, job.before.c_lflag) << "the shell gets its echo back while the run is stopped";
+  const std::string enter = "\x1b[?1049h";
+  const std::string leave = "\x1b[?1049l";
+  ASSERT_NE(job.shownBeforeStop.rfind(enter), std::string::npos);
+  EXPECT_GT(job.shownBeforeStop.rfind(leave), job.shownBeforeStop.rfind(enter)) << "stopped on the shell's screen";
+  EXPECT_GT(job.shownBeforeStop.rfind("\x1b[?25h"), job.shownBeforeStop.rfind("\x1b[?25l")) << "with the cursor";
+  const std::size_t back = job.shownAfter.find(enter);
+  ASSERT_NE(back, std::string::npos) << "fg takes the picture's screen again";
+  // Every lit cell is drawn again after the return, not only the ones that change.
+  const std::size_t lit = std::count(job.shownAfter.begin() + back, job.shownAfter.end(), '\xe2');
+  EXPECT_GT(lit, 50u);
+  EXPECT_TRUE(job.shownAfter.ends_with(leave)) << "and gives it back at the end";
+  EXPECT_EQ(job.after.c_lflag, job.before.c_lflag);
+  EXPECT_EQ(EntryNames(frames).size(), static_cast<std::size_t>(AnimationFrames));
+  // Paced at 100 Hz, the 300-odd frames left take over 3 s from the continue; rushing through
+  // those the stop "missed" would take well under one.
+  EXPECT_GT(job.afterContinue.count(), 2.0) << "the frames after the stop are paced from the continue";
+}
 
 }  // namespace
 }  // namespace dotsphere

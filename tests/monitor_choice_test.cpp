@@ -6,6 +6,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/monitors.hpp"
@@ -42,6 +43,10 @@ class AutoChoice : public testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(AutoChoice, PicksTheFirstMonitorThatWorksThere) {
   const ChoiceCase& c = GetParam();
+#if !defined(DOTSPHERE_HAVE_WINDOW)
+  if (std::string_view(c.expected) == "window" || !c.probed.empty())
+    GTEST_SKIP() << "this build has no window monitor to choose or to ask";
+#endif
   std::vector<Drivers> asked;
   const MonitorSurroundings surroundings{Lookup(c.environment), c.outputIsTerminal, BuiltIn,
                                          [&](std::span<const std::string> drivers) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -10,7 +11,16 @@
 #include "app/cli.hpp"
 #include "app/option_table.hpp"
 #include "app/options.hpp"
+
+// Builds without SDL2 have no window monitor to name.
+#if defined(DOTSPHERE_HAVE_WINDOW)
+#define WindowChoice "window, "
+#else
+#define WindowChoice ""
+#endif
+constexpr const char* UnknownDisplay = "unknown display 'vga': choose auto, " WindowChoice "terminal, none";
 #include "app/reference.hpp"
+#include "platform/platform.hpp"
 
 namespace dotsphere::app {
 namespace {
@@ -78,6 +88,9 @@ TEST(ParseVideoSize, AcceptsEvenWidthsAndHeights) {
 Options Parse(std::vector<const char*> arguments) { return ParseOptions(arguments); }
 
 TEST(ParseOptions, TheRecordingFormatFollowsTheExtension) {
+#if !defined(DOTSPHERE_HAVE_FFMPEG)
+  GTEST_SKIP() << "this build records no video: FFmpeg's libraries were not found";
+#endif
   EXPECT_EQ(Parse({"--record", "a.MP4"}).recorder->extension, ".mp4");
   EXPECT_EQ(Parse({"--record", "dir.png/a.webm"}).recorder->extension, ".webm");
   EXPECT_EQ(Parse({"--record", "a.mkv", "--rate", "60"}).exactRate, (host::Rational{60, 1}));
@@ -139,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCommandLine{{"--rate=-1"},
                                    "invalid --rate '-1': expected frames a second from 0.1 to 10000 as a decimal "
                                    "number such as 70.086, or 0 for unpaced"},
-                    BadCommandLine{{"--display", "vga"}, "unknown display 'vga': choose auto, window, terminal, none"},
+                    BadCommandLine{{"--display", "vga"}, UnknownDisplay},
                     BadCommandLine{{"--scale", "0"}, "invalid --scale '0': expected a whole number from 1 to 16"},
                     BadCommandLine{{"--scale=17"}, "invalid --scale '17': expected a whole number from 1 to 16"},
                     BadCommandLine{{"--aspect", "wide"}, "unknown aspect 'wide': choose 4:3 or square"},
@@ -217,6 +230,13 @@ TEST(ExitStatusTable, HelpAndReadmeListEveryStatusAndNoOther) {
     EXPECT_NE(help.find("\n  " + std::to_string(row.status) + " "), std::string::npos) << row.status;
   }
   EXPECT_EQ(ReadmeExitStatuses(), tableStatuses);
+}
+
+// The help writes the default rate out in words; it must be the rate the machine paces at.
+TEST(OptionTable, HelpStatesTheOriginalRefreshRate) {
+  char rate[16];
+  std::snprintf(rate, sizeof rate, "%.3f", platform::OriginalRefreshRate);
+  EXPECT_NE(UsageText().find(std::string("default: ") + rate), std::string::npos) << rate;
 }
 
 TEST(OptionTable, HelpLinesFitEightyColumns) {

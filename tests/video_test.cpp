@@ -17,10 +17,14 @@
 #include <thread>
 
 #include "host/palette.hpp"
+#include "host/rational.hpp"
 #include "host/sharp_scaler.hpp"
 #include "host/window_layout.hpp"
+#include "platform/exit_status.hpp"
 #include "png_reader.hpp"
 #include "process.hpp"
+#include "program.hpp"
+#include "scene/animation.hpp"
 #include "scratch_folder.hpp"
 
 namespace dotsphere {
@@ -29,11 +33,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ProcessResult;
 
-const std::string Program = DOTSPHERE_BINARY;
+using testing_support::Program;
 const std::string Ffprobe = DOTSPHERE_FFPROBE;
 const std::string Ffmpeg = DOTSPHERE_FFMPEG;
-constexpr int Frames = 400;
-constexpr double Duration = 400.0 * 500.0 / 35043.0;  // 5.707 s
+constexpr int Frames = AnimationFrames;
+constexpr double Duration = Frames * static_cast<double>(host::OriginalRecordingRate.den) /
+                            static_cast<double>(host::OriginalRecordingRate.num);  // 5.707 s
 
 using Picture = std::vector<std::uint8_t>;  // 320x200 palette indices
 
@@ -248,7 +253,7 @@ TEST_P(ApngRecording, HoldsEveryFrameExactlyWithItsExactDelay) {
                                      Folder(), "--record",  (scratch / "run.png").string()};
   arguments.insert(arguments.end(), c.rate.begin(), c.rate.end());
   const ProcessResult result = testing_support::RunProcess(arguments);
-  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  ASSERT_EQ(result.exitStatus, platform::ExitFinished) << result.err;
   EXPECT_EQ(result.out + result.err, "");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"frames", "run.png"}));
 
@@ -279,10 +284,10 @@ TEST_P(ApngRecording, HoldsEveryFrameExactlyWithItsExactDelay) {
   EXPECT_EQ(Be32(&apng.phys[4]), 5u);
   EXPECT_NE(apng.text.find("--seed 31337"), std::string::npos) << apng.text;
   ASSERT_EQ(apng.actl.size(), 8u);
-  EXPECT_EQ(Be32(&apng.actl[0]), 400u);
+  EXPECT_EQ(Be32(&apng.actl[0]), static_cast<std::uint32_t>(Frames));
   EXPECT_EQ(Be32(&apng.actl[4]), 0u) << "loops like the GIF";
 
-  ASSERT_EQ(apng.frames.size(), 400u);
+  ASSERT_EQ(apng.frames.size(), static_cast<std::size_t>(Frames));
   EXPECT_EQ(apng.frames[0].width, 320u);
   EXPECT_EQ(apng.frames[0].height, 200u);
   for (const ApngFrame& frame : apng.frames) {
@@ -305,10 +310,10 @@ INSTANTIATE_TEST_SUITE_P(Rates, ApngRecording,
 
 TEST_F(VideoTest, ApngPlaysInFfmpegAsTheFramesDrawn) {
   const ProcessResult result = Record("run.png");
-  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  ASSERT_EQ(result.exitStatus, platform::ExitFinished) << result.err;
   auto probe = Probe(scratch / "run.png", true);
   EXPECT_EQ(probe["stream.codec_name"], "apng");
-  EXPECT_EQ(probe["stream.nb_read_frames"], "400");
+  EXPECT_EQ(probe["stream.nb_read_frames"], std::to_string(Frames));
   EXPECT_EQ(probe["stream.width"], "320");
   EXPECT_EQ(probe["stream.height"], "200");
   // FFmpeg counts APNG time in 1/100000 s, so it can state the rate only to that.
@@ -323,11 +328,11 @@ TEST_F(VideoTest, ApngPlaysInFfmpegAsTheFramesDrawn) {
 
 TEST_F(VideoTest, Ffv1HoldsEveryFrameExactlyAtTheOriginalShape) {
   const ProcessResult result = Record("run.mkv");
-  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  ASSERT_EQ(result.exitStatus, platform::ExitFinished) << result.err;
   EXPECT_EQ(result.out + result.err, "");
   auto probe = Probe(scratch / "run.mkv", true);
   EXPECT_EQ(probe["stream.codec_name"], "ffv1");
-  EXPECT_EQ(probe["stream.nb_read_frames"], "400");
+  EXPECT_EQ(probe["stream.nb_read_frames"], std::to_string(Frames));
   EXPECT_EQ(probe["stream.width"], "320");
   EXPECT_EQ(probe["stream.height"], "200");
   EXPECT_EQ(probe["stream.sample_aspect_ratio"], "5:6");
@@ -359,12 +364,12 @@ TEST_P(LossyRecording, ShowsEveryFrameSharplyScaledAtItsTime) {
   const LossyCase& c = GetParam();
   const ProcessResult result =
       Record(c.name, {"--record-size", std::to_string(c.width) + "x" + std::to_string(c.height)});
-  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  ASSERT_EQ(result.exitStatus, platform::ExitFinished) << result.err;
   EXPECT_EQ(result.out + result.err, "");
   auto probe = Probe(scratch / c.name, true);
   EXPECT_EQ(probe["stream.codec_name"], c.codec);
   EXPECT_EQ(probe["stream.pix_fmt"], "yuv420p");
-  EXPECT_EQ(probe["stream.nb_read_frames"], "400");
+  EXPECT_EQ(probe["stream.nb_read_frames"], std::to_string(Frames));
   EXPECT_EQ(probe["stream.width"], std::to_string(c.width));
   EXPECT_EQ(probe["stream.height"], std::to_string(c.height));
   EXPECT_EQ(probe["stream.sample_aspect_ratio"], "1:1");
@@ -388,14 +393,14 @@ INSTANTIATE_TEST_SUITE_P(Formats, LossyRecording,
 
 TEST_F(VideoTest, Mp4AtTheDefaultSizeIsTimedExactlyAndPlaysWhileItLoads) {
   const ProcessResult result = Record("run.mp4");
-  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  ASSERT_EQ(result.exitStatus, platform::ExitFinished) << result.err;
   auto probe = Probe(scratch / "run.mp4", false);
   EXPECT_EQ(probe["stream.codec_name"], "h264");
   EXPECT_EQ(probe["stream.pix_fmt"], "yuv420p");
   EXPECT_EQ(probe["stream.width"], "1600");
   EXPECT_EQ(probe["stream.height"], "1200");
   EXPECT_EQ(probe["stream.sample_aspect_ratio"], "1:1");
-  EXPECT_EQ(probe["stream.nb_read_packets"], "400");
+  EXPECT_EQ(probe["stream.nb_read_packets"], std::to_string(Frames));
   EXPECT_EQ(probe["stream.r_frame_rate"], "35043/500");
   EXPECT_EQ(probe["stream.avg_frame_rate"], "35043/500");
   EXPECT_NEAR(std::stod(probe["stream.duration"]), Duration, 1e-6);
@@ -413,7 +418,7 @@ TEST_F(VideoTest, APacedRunRecordsTheSameFileAsAnUnpacedOne) {
     const ProcessResult result =
         testing_support::RunProcess({Program, "--display", "none", "--rate", rate, "--seed", "7", "--record",
                                      (scratch / name).string(), "--record-size", "64x48"});
-    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    ASSERT_EQ(result.exitStatus, platform::ExitFinished) << result.err;
   }
   std::ifstream unpaced(scratch / "run-0.webm", std::ios::binary), paced(scratch / "run-70.086.webm", std::ios::binary);
   const std::string a{std::istreambuf_iterator<char>(unpaced), std::istreambuf_iterator<char>()};
@@ -437,7 +442,7 @@ TEST_F(VideoTest, AFormatOrSizeThatCannotBeMadeIsAUsageErrorBeforeAnythingIsWrit
     std::vector<std::string> arguments{Program, "--display", "none"};
     arguments.insert(arguments.end(), options.begin(), options.end());
     const ProcessResult result = testing_support::RunProcess(arguments);
-    EXPECT_EQ(result.exitStatus, 2) << options[1];
+    EXPECT_EQ(result.exitStatus, platform::ExitUsage) << options[1];
     EXPECT_TRUE(result.err.starts_with("dotsphere: ")) << result.err;
     EXPECT_TRUE(result.err.ends_with("\nTry 'dotsphere --help' for more information.\n")) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << result.err;
@@ -453,7 +458,7 @@ TEST_F(VideoTest, FailuresLeaveNoFile) {
     for (const fs::path& target : {scratch / "file" / name, scratch / "missing" / name}) {
       const ProcessResult result =
           testing_support::RunProcess({Program, "--display", "none", "--record", target.string()});
-      EXPECT_EQ(result.exitStatus, 1) << target;
+      EXPECT_EQ(result.exitStatus, platform::ExitHostFailure) << target;
       EXPECT_TRUE(result.err.starts_with("dotsphere: cannot record to ")) << result.err;
       EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
@@ -463,7 +468,7 @@ TEST_F(VideoTest, FailuresLeaveNoFile) {
         "0",       "--record", (scratch / name).string()};
     if (name == "run.mp4" || name == "run.webm") arguments.insert(arguments.end(), {"--record-size", "64x48"});
     const ProcessResult result = testing_support::RunProcess(arguments);
-    EXPECT_EQ(result.exitStatus, 1) << name;
+    EXPECT_EQ(result.exitStatus, platform::ExitHostFailure) << name;
     EXPECT_TRUE(result.err.starts_with("dotsphere: cannot record to ")) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     EXPECT_EQ(Entries(), std::vector<std::string>{"file"}) << name;
@@ -478,7 +483,7 @@ TEST_F(VideoTest, TerminationLeavesNoHalfWrittenVideo) {
                                     std::this_thread::sleep_for(std::chrono::milliseconds(600));
                                     kill(pid, SIGTERM);
                                   });
-  EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
+  EXPECT_EQ(result.exitStatus, platform::ExitOnSignal(SIGTERM));
   EXPECT_EQ(Entries(), std::vector<std::string>{});
 }
 
@@ -486,10 +491,10 @@ TEST_F(VideoTest, ProgressIsShownOnATerminalAndTakenAwayAtTheEnd) {
   // Paced at 200 Hz the recording takes two seconds: long enough for the line to appear.
   const testing_support::TerminalResult run = testing_support::RunInTerminal(
       {Program, "--display", "none", "--rate", "200", "--record", (scratch / "run.png").string()});
-  ASSERT_EQ(run.process.exitStatus, 0) << run.process.out;
+  ASSERT_EQ(run.process.exitStatus, platform::ExitFinished) << run.process.out;
   const std::string& shown = run.process.out;
   EXPECT_NE(shown.find("dotsphere: recording run.png: "), std::string::npos) << shown;
-  EXPECT_NE(shown.find("/400 frames ("), std::string::npos) << shown;
+  EXPECT_NE(shown.find("/" + std::to_string(Frames) + " frames ("), std::string::npos) << shown;
   EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << "the line is erased at the end";
 }
 

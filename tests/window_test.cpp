@@ -1,4 +1,6 @@
-// The window display under a private virtual X server, watched from outside as a user would.
+// The window display under a private virtual X server, watched from outside as a user would:
+// what the window shows is compared pixel for pixel with the full redraw of the frames that
+// --frames writes beside it.
 
 #include <signal.h>
 #include <unistd.h>
@@ -8,16 +10,19 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
-#include <thread>
+#include <iterator>
+#include <map>
+#include <string_view>
 
-#include "host/palette.hpp"
+#include "host/sharp_scaler.hpp"
 #include "host/window_icon.hpp"
+#include "host/window_layout.hpp"
 #include "platform/exit_status.hpp"
 #include "png_reader.hpp"
 #include "process.hpp"
 #include "program.hpp"
-#include "scene/animation.hpp"
 #include "scratch_folder.hpp"
 #include "x11_session.hpp"
 
@@ -25,19 +30,122 @@ namespace dotsphere {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Geometry;
 using testing_support::ProcessResult;
 using testing_support::Screenshot;
+using testing_support::WaitUntil;
 using testing_support::X11Session;
 
 using testing_support::Program;
 
-std::uint32_t Rgb(std::uint8_t index) {
-  const host::Rgb8 colour = host::DefaultColour(index);
-  return (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) | colour.blue;
+// Loose bounds for states that a loaded machine reaches in well under a second.
+constexpr double Patience = 20;
+
+// What the window must show for each frame: the whole picture drawn afresh at the window's size,
+// black around it. Frames are read as --frames writes them during the run.
+class FullRedraws {
+ public:
+  FullRedraws(fs::path folder, int width, int height, host::Aspect aspect = host::Aspect::Original)
+      : folder_(std::move(folder)),
+        width_(width),
+        height_(height),
+        layout_(host::LayoutPicture(width, height, aspect)) {
+    scaler_.Configure(layout_);
+  }
+
+  // The number of the frame whose full redraw the shot is, among the latest frames written.
+  std::optional<int> Match(const Screenshot& shot) {
+    if (shot.width != width_ || shot.height != height_) return std::nullopt;
+    for (int frame : Recent())
+      if (const auto* picture = Picture(frame); picture != nullptr && *picture == shot.pixels) return frame;
+    return std::nullopt;
+  }
+
+  // A shot taken while the window was being updated from one frame to the next: each pixel is
+  // that of one of the two full redraws.
+  bool Between(const Screenshot& shot) {
+    if (shot.width != width_ || shot.height != height_) return false;
+    for (int frame : Recent()) {
+      const auto* before = Picture(frame - 1);
+      const auto* after = Picture(frame);
+      if (before == nullptr || after == nullptr) continue;
+      bool each = true;
+      for (std::size_t i = 0; i < shot.pixels.size() && each; ++i)
+        each = shot.pixels[i] == (*before)[i] || shot.pixels[i] == (*after)[i];
+      if (each) return true;
+    }
+    return false;
+  }
+
+  const std::vector<std::uint8_t>* Frame(int frame) {
+    if (frame < 0) return nullptr;
+    if (auto found = frames_.find(frame); found != frames_.end()) return &found->second;
+    const auto decoded = testing_support::ReadPng((folder_ / testing_support::FrameFileName(frame)).string());
+    if (!decoded || decoded->pixels.size() != platform::ScreenBytes) return nullptr;
+    return &frames_.emplace(frame, decoded->pixels).first->second;
+  }
+
+ private:
+  // The frame on screen is among the last few written: the next may be written before it is shown.
+  std::vector<int> Recent() {
+    while (fs::exists(folder_ / testing_support::FrameFileName(written_))) ++written_;
+    std::vector<int> recent;
+    for (int frame = written_ - 1; frame >= std::max(0, written_ - 6); --frame) recent.push_back(frame);
+    return recent;
+  }
+
+  const std::vector<std::uint32_t>* Picture(int frame) {
+    if (auto found = pictures_.find(frame); found != pictures_.end()) return &found->second;
+    const std::vector<std::uint8_t>* pixels = Frame(frame);
+    if (pixels == nullptr) return nullptr;
+    std::vector<std::uint32_t> picture(static_cast<std::size_t>(layout_.picture.width) * layout_.picture.height);
+    scaler_.Render(platform::FramePixels(pixels->data(), platform::ScreenBytes), picture.data(), layout_.picture.width);
+    std::vector<std::uint32_t> window(static_cast<std::size_t>(width_) * height_, 0);
+    for (int y = 0; y < layout_.picture.height; ++y)
+      for (int x = 0; x < layout_.picture.width; ++x)
+        window[static_cast<std::size_t>(layout_.picture.y + y) * width_ + layout_.picture.x + x] =
+            picture[static_cast<std::size_t>(y) * layout_.picture.width + x] & 0xFFFFFF;
+    return &pictures_.emplace(frame, std::move(window)).first->second;
+  }
+
+  fs::path folder_;
+  int width_;
+  int height_;
+  host::WindowLayout layout_;
+  host::SharpScaler scaler_;
+  int written_ = 0;
+  std::map<int, std::vector<std::uint8_t>> frames_;
+  std::map<int, std::vector<std::uint32_t>> pictures_;
+};
+
+// Watches `capture` until it has shown `count` successive frames, each exactly its full redraw.
+// Before the first such frame the window may still show an older picture or size; after it,
+// every shot must be a frame's full redraw or on its way from one to the next.
+void ExpectFullRedraws(const std::function<std::optional<Screenshot>()>& capture, FullRedraws& redraws, int count,
+                       const std::string& what) {
+  std::vector<int> shown;
+  int wrong = 0;
+  const bool enough = WaitUntil(
+      [&] {
+        const std::optional<Screenshot> shot = capture();
+        if (!shot) return false;
+        const std::optional<int> frame = redraws.Match(*shot);
+        if (frame) {
+          if (shown.empty() || *frame > shown.back()) shown.push_back(*frame);
+        } else if (!shown.empty() && !redraws.Between(*shot)) {
+          ++wrong;
+        }
+        return static_cast<int>(shown.size()) >= count || wrong > 0;
+      },
+      Patience);
+  EXPECT_EQ(wrong, 0) << what << ": the window showed a picture that is no frame's full redraw";
+  EXPECT_TRUE(enough) << what << ": saw " << shown.size() << " of " << count << " frames";
 }
 
 class WindowTest : public testing::Test {
  protected:
+  explicit WindowTest(int screenWidth = 1600, int screenHeight = 1200) : x11(screenWidth, screenHeight) {}
+
   void SetUp() override {
     // script/test installs Xvfb: in CI its absence is a broken set-up, not a reason to skip.
     if (!x11.Available() && std::getenv("CI") != nullptr) FAIL() << "no virtual X server (Xvfb) could be started";
@@ -49,130 +157,115 @@ class WindowTest : public testing::Test {
     return testing_support::RunProcess(arguments, whileRunning, {"DISPLAY=" + x11.Name()});
   }
 
+  // The window of the run, once mapped.
+  Window AwaitWindow() {
+    const auto window = x11.WaitForWindow("dotsphere", Patience);
+    if (!window) ADD_FAILURE() << "no window titled dotsphere appeared";
+    return window.value_or(0);
+  }
+
+  bool AwaitSize(Window window, int width, int height) {
+    return WaitUntil(
+        [&] {
+          const auto geometry = x11.GeometryOf(window);
+          return geometry && geometry->width == width && geometry->height == height;
+        },
+        Patience);
+  }
+
+  std::function<std::optional<Screenshot>()> WindowShots(Window window) {
+    return [this, window] { return x11.Capture(window); };
+  }
+
   X11Session x11;
   testing_support::ScratchFolder scratchFolder;
   const fs::path& scratch = scratchFolder.path();
+  const fs::path frames = scratch / "frames";
 };
-
-// Where the centre of frame-buffer pixel (column, row) lands in the window.
-using Sampler = std::function<std::pair<int, int>(int column, int row)>;
 
 struct PictureCase {
   const char* what;
   std::vector<std::string> arguments;
-  int windowWidth;  // resized to this size when it is not the starting size
-  int windowHeight;
-  int pictureLeft;  // columns left and right of the picture stay black
-  Sampler sample;
+  int width;  // the window is resized to this size when it does not start at it
+  int height;
+  host::Aspect aspect;
+  bool paced;  // runs at the default rate to its end; otherwise slowly, closed once seen
 };
-
-// How much of the screenshot's picture agrees with the frame, lit pixels counted only.
-double Agreement(const Screenshot& shot, const std::vector<std::uint8_t>& frame, const Sampler& sample) {
-  int lit = 0;
-  int agreeing = 0;
-  for (int row = 0; row < 200; ++row) {
-    for (int column = 0; column < 320; ++column) {
-      const auto [x, y] = sample(column, row);
-      const std::uint32_t seen = shot.At(x, y);
-      const std::uint8_t index = frame[row * 320 + column];
-      if (seen == 0 && index == 0) continue;
-      ++lit;
-      if (seen == Rgb(index)) ++agreeing;
-    }
-  }
-  return lit == 0 ? 0.0 : static_cast<double>(agreeing) / lit;
-}
 
 class WindowPictures : public WindowTest, public testing::WithParamInterface<PictureCase> {};
 
-TEST_P(WindowPictures, ShowTheFramesAtTheirShapeAndPace) {
+// Only the changed places are redrawn; the window must still show each frame as a full redraw.
+TEST_P(WindowPictures, AreTheFullRedrawsOfTheFrames) {
   const PictureCase& c = GetParam();
-  std::vector<std::string> arguments{"--display", "window", "--seed", "77", "--frames", scratch.string()};
+  std::vector<std::string> arguments{"--display", "window", "--seed", "77", "--frames", frames.string()};
+  if (!c.paced) arguments.insert(arguments.end(), {"--rate", "10"});
   arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-  std::vector<Screenshot> shots;
   const ProcessResult result = RunWindowed(arguments, [&](int) {
-    const auto window = x11.WaitForWindow("dotsphere", 10);
-    ASSERT_TRUE(window) << "no window titled dotsphere appeared";
-    x11.Resize(*window, c.windowWidth, c.windowHeight);
-    for (int i = 0; i < 3; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(900));
-      if (auto shot = x11.Capture(*window)) shots.push_back(std::move(*shot));
-    }
+    const Window window = AwaitWindow();
+    if (window == 0) return;
+    const auto start = x11.GeometryOf(window);
+    if (start && (start->width != c.width || start->height != c.height)) x11.Resize(window, c.width, c.height);
+    ASSERT_TRUE(AwaitSize(window, c.width, c.height)) << c.what;
+    FullRedraws redraws(frames, c.width, c.height, c.aspect);
+    ExpectFullRedraws(WindowShots(window), redraws, 4, c.what);
+    if (!c.paced) x11.RequestClose(window);
   });
-  EXPECT_EQ(result.exitStatus, platform::ExitFinished) << result.err;
-  EXPECT_EQ(result.out + result.err, "");
-  // 400 frames at 70.086 Hz take 5.7 s; the bounds only catch a run that is not paced at all.
-  EXPECT_GT(result.elapsed.count(), 4.0);
-  EXPECT_LT(result.elapsed.count(), 15.0);
-
-  std::vector<std::vector<std::uint8_t>> frames;
-  for (int i = 0; i < AnimationFrames; ++i) {
-    const std::string name = testing_support::FrameFileName(i);
-    const auto decoded = testing_support::ReadPng((scratch / name).string());
-    ASSERT_TRUE(decoded) << name;
-    frames.push_back(decoded->pixels);
-  }
-  ASSERT_FALSE(shots.empty());
-  for (const Screenshot& shot : shots) {
-    ASSERT_EQ(shot.width, c.windowWidth) << c.what;
-    ASSERT_EQ(shot.height, c.windowHeight) << c.what;
-    int lit = 0;
-    for (std::uint32_t pixel : shot.pixels) {
-      if (pixel == 0) continue;
-      ++lit;
-      const std::uint32_t red = pixel >> 16;
-      ASSERT_TRUE(red == ((pixel >> 8) & 0xFF) && red == (pixel & 0xFF)) << "grey dots only: " << std::hex << pixel;
-    }
-    EXPECT_GT(lit, 0) << c.what;
-    for (int y = 0; y < shot.height; ++y) {
-      for (int x = 0; x < c.pictureLeft; ++x) {
-        ASSERT_EQ(shot.At(x, y), 0u) << "left bar at " << x << "," << y;
-        ASSERT_EQ(shot.At(shot.width - 1 - x, y), 0u) << "right bar at " << x << "," << y;
-      }
-    }
-    double best = 0;
-    for (const auto& frame : frames) best = std::max(best, Agreement(shot, frame, c.sample));
-    EXPECT_GT(best, 0.95) << c.what << ": the window shows no frame of the run at this shape";
+  EXPECT_EQ(result.exitStatus, c.paced ? platform::ExitFinished : platform::ExitCtrlBreak) << result.err;
+  EXPECT_EQ(result.out, c.paced ? "" : "^C\n");
+  EXPECT_EQ(result.err, "");
+  // 400 frames at 70.086 Hz take 5.7 s; the bound only catches a run that is not paced at all.
+  if (c.paced) {
+    EXPECT_GT(result.elapsed.count(), 4.0);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, WindowPictures,
-                         testing::Values(
-                             // 960x720: three times across; down, three times then linear to 1.2 times taller.
-                             PictureCase{"4:3 at the default size",
-                                         {},
-                                         960,
-                                         720,
-                                         0,
-                                         [](int column, int row) {
-                                           return std::pair{column * 3 + 1, static_cast<int>(3.6 * row + 1.3)};
-                                         }},
-                             PictureCase{"square pixels at scale 2",
-                                         {"--aspect", "square", "--scale", "2"},
-                                         640,
-                                         400,
-                                         0,
-                                         [](int column, int row) {
-                                           return std::pair{column * 2 + 1, row * 2 + 1};
-                                         }},
-                             // 1200x600: a 4:3 picture of 800x600 centred between black bars; twice across then
-                             // linear to 2.5 times, three times down.
-                             PictureCase{
-                                 "4:3 in a wide window after a resize", {}, 1200, 600, 200, [](int column, int row) {
-                                   return std::pair{200 + static_cast<int>(2.5 * column + 1), row * 3 + 1};
-                                 }}));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, WindowPictures,
+    testing::Values(
+        // Three times across; down three times, then linear to 1.2 times taller.
+        PictureCase{"4:3 at the default size", {}, 960, 720, host::Aspect::Original, true},
+        // Across as it is; down linear only.
+        PictureCase{"4:3 at scale 1", {"--scale", "1"}, 320, 240, host::Aspect::Original, false},
+        PictureCase{
+            "square pixels at scale 2", {"--aspect", "square", "--scale", "2"}, 640, 400, host::Aspect::Square, false},
+        // Linear both ways, black bars left and right, after a resize.
+        PictureCase{"4:3 at an odd size after a resize", {}, 1001, 677, host::Aspect::Original, false}));
+
+TEST_F(WindowTest, StartsAtTheLargestScaleThatFitsTheScreenCentred) {
+  // 1400x1050 holds scale 4 (1280x960) but not the 5120x3840 that --scale 16 asks for.
+  X11Session small(1400, 1050);
+  ASSERT_TRUE(small.Available());
+  const ProcessResult result = testing_support::RunProcess(
+      {Program, "--display", "window", "--scale", "16", "--rate", "10"},
+      [&](int) {
+        const auto window = small.WaitForWindow("dotsphere", Patience);
+        ASSERT_TRUE(window);
+        std::optional<Geometry> geometry;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+              geometry = small.GeometryOf(*window);
+              return geometry && *geometry == Geometry{60, 45, 1280, 960};
+            },
+            Patience))
+            << "window at " << geometry->x << "," << geometry->y << ", " << geometry->width << "x" << geometry->height;
+        small.RequestClose(*window);
+      },
+      {"DISPLAY=" + small.Name()});
+  EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak) << result.err;
+}
 
 TEST_F(WindowTest, ClosingTheWindowCountsAsCtrlBreak) {
   std::chrono::steady_clock::time_point closed;
   std::vector<unsigned long> icon;
   // Paced at 20 Hz the run would last 20 s; once the window is closed the rest is unpaced.
-  const ProcessResult result = RunWindowed({"--seed", "3", "--rate", "20"}, [&](int) {
-    const auto window = x11.WaitForWindow("dotsphere", 10);
-    ASSERT_TRUE(window) << "the automatic choice should open a window where X is available";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    icon = x11.Icon(*window);
+  const ProcessResult result = RunWindowed({"--seed", "3", "--rate", "20", "--frames", frames.string()}, [&](int) {
+    const Window window = AwaitWindow();
+    if (window == 0) return;
+    // Closed once it shows a frame.
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(frames / testing_support::FrameFileName(2)); }, Patience));
+    icon = x11.Icon(window);
     closed = std::chrono::steady_clock::now();
-    x11.RequestClose(*window);
+    x11.RequestClose(window);
   });
   const std::chrono::duration<double> afterClose = std::chrono::steady_clock::now() - closed;
   EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak);
@@ -188,6 +281,172 @@ TEST_F(WindowTest, ClosingTheWindowCountsAsCtrlBreak) {
     const std::uint8_t* rgba = &host::WindowIconPixels[i * 4];
     const unsigned long argb = (static_cast<unsigned long>(rgba[3]) << 24) | (rgba[0] << 16) | (rgba[1] << 8) | rgba[2];
     ASSERT_EQ(icon[i + 2], argb) << "icon pixel " << i;
+  }
+}
+
+// Under a real window manager, which gives the window the focus and carries out fullscreen.
+class ManagedWindowTest : public WindowTest {
+ protected:
+  using WindowTest::WindowTest;
+
+  void SetUp() override {
+    WindowTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    ASSERT_TRUE(x11.StartWindowManager(Patience)) << "openbox did not take over the screen";
+  }
+
+  Window AwaitFocusedWindow() {
+    const Window window = AwaitWindow();
+    if (window != 0 && !WaitUntil([&] { return x11.HasFocus(window); }, Patience))
+      ADD_FAILURE() << "the window manager gave the window no focus";
+    return window;
+  }
+};
+
+class FullscreenTest : public ManagedWindowTest {
+ protected:
+  FullscreenTest() : ManagedWindowTest(1920, 1080) {}
+
+  ProcessResult RunOnScreen(std::vector<std::string> arguments, const std::function<void(Window)>& whileRunning) {
+    arguments.insert(arguments.begin(),
+                     {Program, "--display", "window", "--seed", "5", "--rate", "10", "--frames", frames.string()});
+    return testing_support::RunProcess(arguments,
+                                       [&](int) {
+                                         const Window window = AwaitFocusedWindow();
+                                         if (window == 0) return;
+                                         whileRunning(window);
+                                         x11.RequestClose(window);
+                                       },
+                                       {"DISPLAY=" + x11.Name()});
+  }
+
+  bool AwaitGeometry(Window window, const std::function<bool(const Geometry&)>& wanted) {
+    return WaitUntil(
+        [&] {
+          const auto geometry = x11.GeometryOf(window);
+          return geometry && wanted(*geometry);
+        },
+        Patience);
+  }
+
+  // The whole screen is the picture centred at its shape on black.
+  void ExpectScreenCovered(const std::string& what) {
+    FullRedraws redraws(frames, 1920, 1080);
+    ExpectFullRedraws([&] { return x11.CaptureScreen(); }, redraws, 2, what);
+  }
+
+  void ExpectWindowed(Window window, const std::string& what) {
+    EXPECT_TRUE(AwaitGeometry(window, [](const Geometry& g) { return g.width == 960 && g.height == 720; }))
+        << what << ": the window should have its size from before";
+    FullRedraws redraws(frames, 960, 720);
+    ExpectFullRedraws([&] { return x11.Capture(window); }, redraws, 2, what);
+  }
+};
+
+const auto CoversScreen = [](const Geometry& g) { return g == Geometry{0, 0, 1920, 1080}; };
+
+TEST_F(FullscreenTest, FromTheStartCoversTheScreen) {
+  const ProcessResult result = RunOnScreen({"--fullscreen"}, [&](Window window) {
+    ASSERT_TRUE(AwaitGeometry(window, CoversScreen)) << "--fullscreen should cover the screen";
+    ExpectScreenCovered("--fullscreen");
+  });
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_F(FullscreenTest, F11AndAltEnterSwitchItOnAndOff) {
+  const ProcessResult result = RunOnScreen({}, [&](Window window) {
+    ExpectWindowed(window, "at the start");
+    for (const char* keys : {"F11", "alt+Return"}) {
+      ASSERT_TRUE(x11.PressKeys(keys));
+      ASSERT_TRUE(AwaitGeometry(window, CoversScreen)) << keys << " should switch to fullscreen";
+      ExpectScreenCovered(std::string(keys) + " on");
+      ASSERT_TRUE(x11.PressKeys(keys));
+      ExpectWindowed(window, std::string(keys) + " off");
+    }
+  });
+  EXPECT_EQ(result.err, "");
+}
+
+// The screenshot file named in the title once the key was pressed, or empty.
+std::string SavedName(const std::string& title) {
+  const std::string_view saved = "dotsphere - saved ";
+  return title.starts_with(saved) ? title.substr(saved.size()) : "";
+}
+
+// NNN of dotsphere-SEED-frame-NNN.png, or -1 for another name.
+int ScreenshotFrame(const std::string& name, const std::string& seed) {
+  const std::string prefix = "dotsphere-" + seed + "-frame-";
+  const std::string_view digits = std::string_view(name).substr(std::min(prefix.size(), name.size()), 3);
+  if (!name.starts_with(prefix) || name.size() != prefix.size() + 7 || !name.ends_with(".png") || digits.size() != 3 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return -1;
+  return std::stoi(std::string(digits));
+}
+
+std::vector<std::uint8_t> FileBytes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(ManagedWindowTest, F12AndCtrlF5SaveTheFrameOnScreenAsItsPng) {
+  const fs::path shots = scratch / "shots";
+  struct Saved {
+    int shownBefore;   // the frame on screen just before the key
+    int writtenAfter;  // the frames written once the title named the file
+    fs::path path;
+  };
+  std::vector<Saved> saved;
+  const ProcessResult result =
+      RunWindowed({"--display", "window", "--seed", "9", "--rate", "10", "--frames", frames.string(),
+                   "--screenshot-dir", shots.string()},
+                  [&](int) {
+                    const Window window = AwaitFocusedWindow();
+                    if (window == 0) return;
+                    FullRedraws redraws(frames, 960, 720);
+                    for (const char* keys : {"F12", "ctrl+F5"}) {
+                      std::optional<int> shown;
+                      ASSERT_TRUE(WaitUntil(
+                          [&] {
+                            const auto shot = x11.Capture(window);
+                            shown = shot ? redraws.Match(*shot) : std::nullopt;
+                            return shown && (saved.empty() || *shown > saved.back().shownBefore);
+                          },
+                          Patience));
+                      ASSERT_TRUE(x11.PressKeys(keys));
+                      const std::string before = saved.empty() ? "" : saved.back().path.string();
+                      std::string name;
+                      ASSERT_TRUE(WaitUntil(
+                          [&] {
+                            name = SavedName(x11.Title(window));
+                            return !name.empty() && name != before;
+                          },
+                          Patience))
+                          << keys << ": the title says " << x11.Title(window);
+                      int written = *shown;
+                      while (fs::exists(frames / testing_support::FrameFileName(written))) ++written;
+                      saved.push_back({*shown, written, name});
+                    }
+                    EXPECT_TRUE(WaitUntil([&] { return x11.Title(window) == "dotsphere"; }, Patience))
+                        << "the title should be the program's name again after a moment";
+                    x11.RequestClose(window);
+                  });
+  EXPECT_EQ(result.out, "^C\n") << "nothing but the Ctrl-C of the close on stdout";
+  EXPECT_EQ(result.err, "");
+  ASSERT_EQ(saved.size(), 2u);
+  for (const Saved& shot : saved) {
+    const fs::path& path = shot.path;
+    SCOPED_TRACE(path.string());
+    const int frame = ScreenshotFrame(path.filename().string(), "9");
+    ASSERT_GE(frame, 0) << "named with the seed and the frame number";
+    EXPECT_EQ(path.parent_path(), shots);
+    // The frame on screen when the key arrived: not before the one seen before it was pressed,
+    // and one already shown when the title told of it.
+    EXPECT_GE(frame, shot.shownBefore);
+    EXPECT_LT(frame, shot.writtenAfter);
+    const std::vector<std::uint8_t> bytes = FileBytes(path);
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes, FileBytes(frames / testing_support::FrameFileName(frame)))
+        << "not the frame as --frames writes it";
   }
 }
 

@@ -2,11 +2,14 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string_view>
 #include <thread>
 
 namespace dotsphere::testing_support {
@@ -33,16 +36,52 @@ std::optional<Window> FindByTitle(::Display* display, Window parent, const std::
 
 int IgnoreXErrors(::Display*, XErrorEvent*) { return 0; }
 
+// Runs a program with DISPLAY set, its output discarded; returns its pid. Everything the child
+// needs is made before fork, since the test may have other threads.
+int Spawn(const std::string& display, std::vector<std::string> arguments) {
+  std::vector<std::string> environment{"DISPLAY=" + display};
+  for (char** variable = environ; *variable != nullptr; ++variable)
+    if (std::string_view(*variable).substr(0, 8) != "DISPLAY=") environment.emplace_back(*variable);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  const int pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    execvpe(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  return pid;
+}
+
 }  // namespace
 
-X11Session::X11Session() {
+bool WaitUntil(const std::function<bool()>& condition, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+X11Session::X11Session(int screenWidth, int screenHeight) {
   int ready[2];
   if (pipe(ready) != 0) return;
+  const std::string fd = std::to_string(ready[1]);
+  const std::string screen = std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24";
   serverPid_ = fork();
   if (serverPid_ == 0) {
     close(ready[0]);
-    const std::string fd = std::to_string(ready[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+    // It tells of every display number it finds taken before it settles on a free one.
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
            static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -59,33 +98,107 @@ X11Session::X11Session() {
 
 X11Session::~X11Session() {
   if (display_ != nullptr) XCloseDisplay(display_);
+  if (windowManagerPid_ > 0) {
+    kill(windowManagerPid_, SIGTERM);
+    waitpid(windowManagerPid_, nullptr, 0);
+  }
   if (serverPid_ > 0) {
     kill(serverPid_, SIGTERM);
     waitpid(serverPid_, nullptr, 0);
   }
 }
 
-std::optional<Window> X11Session::WaitForWindow(const std::string& title, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    XSync(display_, False);
-    XWindowAttributes attributes{};
-    const auto window = FindByTitle(display_, DefaultRootWindow(display_), title);
-    if (window && XGetWindowAttributes(display_, *window, &attributes) != 0 && attributes.map_state == IsViewable)
-      return window;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return std::nullopt;
+bool X11Session::StartWindowManager(double seconds) {
+  windowManagerPid_ = Spawn(name_, {"openbox", "--sm-disable"});
+  // It announces itself on the root window before it is done starting, and a window mapped
+  // in between may never be managed: ready is when a window of ours gets its frame.
+  const Window root = DefaultRootWindow(display_);
+  const Window probe = XCreateSimpleWindow(display_, root, 0, 0, 16, 16, 0, 0, 0);
+  XMapWindow(display_, probe);
+  XFlush(display_);
+  int polls = 0;
+  const bool managed = WaitUntil(
+      [&] {
+        if (++polls % 50 == 0) {  // asked again, in case the first request fell into the gap
+          XUnmapWindow(display_, probe);
+          XMapWindow(display_, probe);
+          XFlush(display_);
+        }
+        Window probeRoot = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display_, probe, &probeRoot, &parent, &children, &count) == 0) return false;
+        if (children != nullptr) XFree(children);
+        return parent != root;
+      },
+      seconds);
+  XDestroyWindow(display_, probe);
+  XSync(display_, False);
+  return managed;
 }
+
+std::optional<Window> X11Session::WaitForWindow(const std::string& title, double seconds) {
+  std::optional<Window> found;
+  WaitUntil(
+      [&] {
+        XSync(display_, False);
+        XWindowAttributes attributes{};
+        const auto window = FindByTitle(display_, DefaultRootWindow(display_), title);
+        if (window && XGetWindowAttributes(display_, *window, &attributes) != 0 && attributes.map_state == IsViewable)
+          found = window;
+        return found.has_value();
+      },
+      seconds);
+  return found;
+}
+
+std::optional<Geometry> X11Session::GeometryOf(Window window) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display_, window, &attributes) == 0) return std::nullopt;
+  Geometry geometry{0, 0, attributes.width, attributes.height};
+  Window child = 0;
+  if (XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &geometry.x, &geometry.y, &child) == 0)
+    return std::nullopt;
+  return geometry;
+}
+
+std::string X11Session::Title(Window window) {
+  char* name = nullptr;
+  std::string title;
+  if (XFetchName(display_, window, &name) != 0 && name != nullptr) title = name;
+  if (name != nullptr) XFree(name);
+  return title;
+}
+
+bool X11Session::HasFocus(Window window) {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display_, &focus, &revert);
+  return focus == window;
+}
+
+bool X11Session::PressKeys(const std::string& keys) {
+  const int pid = Spawn(name_, {"xdotool", "key", keys});
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::optional<Screenshot> X11Session::CaptureScreen() { return Capture(DefaultRootWindow(display_)); }
 
 std::optional<Screenshot> X11Session::Capture(Window window) {
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display_, window, &attributes) == 0) return std::nullopt;
-  XImage* image = XGetImage(display_, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  return Capture(window, {0, 0, attributes.width, attributes.height});
+}
+
+std::optional<Screenshot> X11Session::Capture(Window window, const Geometry& part) {
+  XImage* image = XGetImage(display_, window, part.x, part.y, static_cast<unsigned>(part.width),
+                            static_cast<unsigned>(part.height), AllPlanes, ZPixmap);
   if (image == nullptr) return std::nullopt;
   Screenshot shot;
-  shot.width = attributes.width;
-  shot.height = attributes.height;
+  shot.width = part.width;
+  shot.height = part.height;
   shot.pixels.reserve(static_cast<std::size_t>(shot.width) * shot.height);
   for (int y = 0; y < shot.height; ++y)
     for (int x = 0; x < shot.width; ++x)

@@ -1,10 +1,12 @@
 #pragma once
-// A private virtual X server for the window tests, and the few X client calls they need:
-// find a window by title, take a picture of it, and ask it to close as a window manager does.
+// A private virtual X server for the window tests, and the few X client calls they need: find
+// a window by title, see where it is, take a picture of it or of the screen, press keys, run a
+// real window manager, and ask a window to close as a window manager does.
 
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,22 +18,48 @@ struct Screenshot {
   int height = 0;
   std::vector<std::uint32_t> pixels;  // 0xRRGGBB, rows top to bottom
   std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  friend bool operator==(const Screenshot&, const Screenshot&) = default;
 };
+
+struct Geometry {
+  int x = 0;  // on the screen
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const Geometry&, const Geometry&) = default;
+};
+
+// Polls `condition` until it holds or `seconds` have passed; true when it held.
+bool WaitUntil(const std::function<bool()>& condition, double seconds);
 
 class X11Session {
  public:
-  // Starts Xvfb on a free display; Available() is false when that fails (no Xvfb installed).
-  X11Session();
+  // Starts Xvfb on a free display with a screen of that size; Available() is false when that
+  // fails (no Xvfb installed).
+  explicit X11Session(int screenWidth = 1600, int screenHeight = 1200);
   ~X11Session();
   X11Session(const X11Session&) = delete;
   X11Session& operator=(const X11Session&) = delete;
 
   bool Available() const { return display_ != nullptr; }
   const std::string& Name() const { return name_; }  // such as ":12", for DISPLAY
+  int ServerPid() const { return serverPid_; }
+
+  // Starts openbox and waits until it manages the screen; false when it does not.
+  bool StartWindowManager(double seconds);
 
   // The top-level window with this title, waiting up to `seconds` for it to appear.
   std::optional<Window> WaitForWindow(const std::string& title, double seconds);
+  std::optional<Geometry> GeometryOf(Window window);
   std::optional<Screenshot> Capture(Window window);
+  // Part of a window only: x, y, width and height in the window.
+  std::optional<Screenshot> Capture(Window window, const Geometry& part);
+  std::optional<Screenshot> CaptureScreen();
+  std::string Title(Window window);
+  bool HasFocus(Window window);
+  // Presses keys through the XTEST extension as a keyboard would (xdotool's names, such as
+  // "F12" or "alt+Return"), to whichever window has the focus; false when xdotool fails.
+  bool PressKeys(const std::string& keys);
   void RequestClose(Window window);                   // WM_PROTOCOLS / WM_DELETE_WINDOW
   void Resize(Window window, int width, int height);  // as a user dragging its border
   // The window's _NET_WM_ICON: width, height, then 0xAARRGGBB pixels; empty when it has none.
@@ -39,6 +67,7 @@ class X11Session {
 
  private:
   int serverPid_ = -1;
+  int windowManagerPid_ = -1;
   std::string name_;
   ::Display* display_ = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "host/progress_line.hpp"
 #include "host/recorders.hpp"
 #include "numeric/extended.hpp"
+#include "numeric/trig_check.hpp"
 #include "platform/exit_status.hpp"
 #include "platform/host.hpp"
 #include "scene/animation.hpp"
@@ -67,16 +68,20 @@ int Run(const Options& options) {
   std::optional<host::FrameWriter> frameWriter;
   std::unique_ptr<platform::FrameObserver> recorder;
   try {
-    monitor = choice.make(options.monitorOptions);
+    platform::HostSettings settings;
+    settings.seed = options.seed;
+    // A recording names its seed, and so do the window's screenshots, so that they can be made
+    // again: take it from the clock now.
+    if (!settings.seed && (options.recordFile || choice.name == "window"))
+      settings.seed = SeedFromTime(platform::GetTimeOfDay());
+    host::MonitorOptions monitorOptions = options.monitorOptions;
+    monitorOptions.seed = settings.seed.value_or(0);
+    monitor = choice.make(monitorOptions);
     if (options.framesFolder) frameWriter.emplace(*options.framesFolder, AnimationFrames);
 
-    platform::HostSettings settings;
     settings.monitor = monitor.get();
     settings.rate = options.rate.value_or(choice.watched ? platform::OriginalRefreshRate : 0.0);
-    settings.seed = options.seed;
     if (options.recordFile) {
-      // A recording names its seed, so that it can be made again: take it from the clock now.
-      if (!settings.seed) settings.seed = SeedFromTime(platform::GetTimeOfDay());
       host::RecordingSettings recording;
       recording.path = *options.recordFile;
       if (settings.rate > 0.0 && options.exactRate) recording.rate = *options.exactRate;
@@ -162,7 +167,7 @@ std::string EscapeControls(std::string_view text) {
 
 int RunCommandLine(std::span<const char* const> arguments) {
   PrepareProcess();
-  if (!ExtendedArithmeticWorks()) {
+  if (!ExtendedArithmeticWorks() || !SineAndCosineAccurate()) {
     std::fputs("Numeric co-processor required\n", stdout);
     std::fflush(stdout);
     return platform::ExitNoCoprocessor;

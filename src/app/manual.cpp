@@ -297,7 +297,17 @@ std::string ManualPage(std::string_view version, std::string_view date) {
           "end of the options\n"
           ".SS \"Window options\"\n"
           "Accepted with any display, used by the window.\n" +
-          ManualOptions(OptionGroup::Window) + ".SH DISPLAYS\n";
+          ManualOptions(OptionGroup::Window) +
+          ".SS \"Keys in the window\"\n"
+          ".TP\n"
+          ".BR F11 \", \" Alt+Enter\n" +
+          Text("fullscreen on and off; back in the window it has its size from before") +
+          ".TP\n"
+          ".BR F12 \", \" Ctrl+F5\n" +
+          Text(
+              "save the frame on screen as dotsphere-SEED-frame-NNN.png in the current folder or --screenshot-dir, "
+              "exactly as --frames writes frame NNN; the window's title says where it went") +
+          ".SH DISPLAYS\n";
   for (const host::MonitorChoice& choice : host::MonitorChoices())
     page += ".TP\n.B " + Roff(choice.name) + "\n" + Text(choice.description);
   page += ".TP\n.B auto\n";

@@ -224,6 +224,11 @@ std::vector<std::string> DisplayChoices() {
 
 std::vector<std::string> AspectChoices() { return {"4:3", "square"}; }
 
+void SetScreenshotDir(Options& options, std::string_view text) {
+  if (text.empty()) throw UsageError("--screenshot-dir needs a folder name");
+  options.monitorOptions.screenshotFolder = std::filesystem::path(text);
+}
+
 std::string MonitorList() {
   std::string lines;
   for (const host::MonitorChoice& choice : host::MonitorChoices())
@@ -272,10 +277,14 @@ const std::array Table{
                SetTerminalGraphics, nullptr, TerminalGraphicsChoices},
     OptionSpec{"--help", "-h", "", OptionGroup::General, "show this help and exit", SetHelp},
     OptionSpec{"--version", "-V", "", OptionGroup::General, "show the version and exit", SetVersion},
-    OptionSpec{"--scale", "", "N", OptionGroup::Window, "start N times 320 pixels wide, 1 to 16 (default: 3)",
-               SetScale},
+    OptionSpec{"--scale", "", "N", OptionGroup::Window,
+               "start N times 320 pixels wide, 1 to 16, or the largest that fits the desktop (default: 3)", SetScale},
     OptionSpec{"--fullscreen", "", "", OptionGroup::Window, "start in fullscreen; F11 or Alt+Enter toggles it",
                SetFullscreen},
+    OptionSpec{"--screenshot-dir", "", "DIR", OptionGroup::Window,
+               "where F12 or Ctrl+F5 saves the frame on screen, as DIR/dotsphere-SEED-frame-NNN.png (indexed PNG, "
+               "as --frames writes it); DIR is created if missing (default: the current folder)",
+               SetScreenshotDir},
 };
 
 constexpr std::size_t HelpColumn = 22;
@@ -406,7 +415,9 @@ std::string UsageText() {
          "\n"
          "Window options (accepted with any display, used by the window):\n" +
          DescribeOptions(OptionGroup::Window) +
-         "Closing the window counts as Ctrl-C.\n"
+         "Keys in the window: F11 or Alt+Enter switches fullscreen on and off; F12 or\n"
+         "Ctrl+F5 saves the frame on screen (the title says where). Closing the window\n"
+         "counts as Ctrl-C.\n"
          "\n"
          "Ctrl-C does not cut the animation short: it runs to its last frame, then prints\n"
          "^C and exits with status 255.\n"

@@ -20,7 +20,8 @@ const std::array Environment{
                         "dumb: the terminal cannot show the picture, so auto does not choose it; screen... or "
                         "tmux...: as TMUX"},
     EnvironmentVariable{"TMUX",
-                        "set (as is STY): inside tmux or screen, which pass pixel graphics badly or not at all"},
+                        "set (as is STY): inside tmux or screen, which pass images badly, so the terminal display's "
+                        "auto draws in braille"},
     EnvironmentVariable{"STY", "set: inside screen, as TMUX"},
     EnvironmentVariable{"DOTSPHERE_TERMINAL_GRAPHICS",
                         "auto, kitty, sixel or braille: how the terminal display draws when the command line does "
@@ -52,7 +53,8 @@ const std::array ExitStatuses{
     ExitStatus{platform::ExitIntegerOverflow, "runtime error: integer overflow"},
     ExitStatus{platform::ExitCtrlBreak,
                "Ctrl-C was pressed (or the window closed) during the run, or the floating-point arithmetic does "
-               "not carry 64 significant bits (\"Numeric co-processor required\")"},
+               "not carry 64 significant bits or its sine and cosine fall short (\"Numeric co-processor "
+               "required\")"},
 };
 
 }  // namespace

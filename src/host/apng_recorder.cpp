@@ -58,10 +58,7 @@ ApngRecorder::ApngRecorder(const RecordingSettings& settings)
   data.push_back(0);  // the unit is unknown: only the pixels' shape is stated
   Chunk("pHYs", data);
   data.clear();
-  for (int i = 0; i < 256; ++i) {
-    const Rgb8 colour = DefaultColour(static_cast<std::uint8_t>(i));
-    data.insert(data.end(), {colour.red, colour.green, colour.blue});
-  }
+  for (const Rgb8& colour : DefaultColours()) data.insert(data.end(), {colour.red, colour.green, colour.blue});
   Chunk("PLTE", data);
   data.assign({'C', 'o', 'm', 'm', 'e', 'n', 't', 0});
   data.insert(data.end(), settings.comment.begin(), settings.comment.end());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 
 #include "host/terminal_environment.hpp"
@@ -9,10 +11,12 @@ namespace dotsphere::host {
 
 // What the command line says about the picture; each display takes what applies to it.
 struct MonitorOptions {
-  int scale = 3;  // the window starts scale times 320 pixels wide
+  int scale = 3;  // the window starts scale times 320 pixels wide, or the largest that fits
   Aspect aspect = Aspect::Original;
   bool fullscreen = false;
   std::optional<TerminalGraphics> terminalGraphics;  // unset: the environment's, else auto
+  std::filesystem::path screenshotFolder;            // where the screenshot key saves; empty: the current folder
+  std::uint32_t seed = 0;                            // the run's seed, which names the screenshots
 };
 
 }  // namespace dotsphere::host

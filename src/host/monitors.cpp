@@ -7,21 +7,28 @@
 
 #include "host/terminal_monitor.hpp"
 #include "host/window_drivers.hpp"
+#if defined(DOTSPHERE_HAVE_WINDOW)
 #include "host/window_monitor.hpp"
+#endif
 
 namespace dotsphere::host {
 
 namespace {
 
-const std::array Choices{
-    MonitorChoice{"window", "a desktop window", true, WindowSystemAvailable, MakeWindowMonitor},
-    MonitorChoice{"terminal", "the terminal itself, in kitty or sixel images or braille characters", true,
-                  TerminalAvailable, MakeTerminalMonitor},
-    MonitorChoice{"none", "no picture (frames still go to --frames)", false,
-                  [](const MonitorSurroundings&) { return true; },
-                  // No monitor at all: the frame buffer is memory that nobody looks at.
-                  [](const MonitorOptions&) -> std::unique_ptr<platform::Monitor> { return nullptr; }},
-};
+const MonitorChoice Terminal{"terminal", "the terminal itself, in kitty or sixel images or braille characters", true,
+                             TerminalAvailable, MakeTerminalMonitor};
+const MonitorChoice None{"none", "no picture (frames still go to --frames)", false,
+                         [](const MonitorSurroundings&) { return true; },
+                         // No monitor at all: the frame buffer is memory that nobody looks at.
+                         [](const MonitorOptions&) -> std::unique_ptr<platform::Monitor> { return nullptr; }};
+
+// The window exists only in builds with SDL2.
+#if defined(DOTSPHERE_HAVE_WINDOW)
+const MonitorChoice Window{"window", "a desktop window", true, WindowSystemAvailable, MakeWindowMonitor};
+const std::array Choices{Window, Terminal, None};
+#else
+const std::array Choices{Terminal, None};
+#endif
 
 }  // namespace
 
@@ -42,7 +49,11 @@ const MonitorChoice& ResolveMonitor(std::string_view name, const MonitorSurround
 }
 
 MonitorSurroundings ProcessSurroundings() {
+#if defined(DOTSPHERE_HAVE_WINDOW)
   return {ProcessEnvironment(), isatty(STDOUT_FILENO) != 0, BuiltInVideoDrivers(), WindowOpensWith};
+#else
+  return {ProcessEnvironment(), isatty(STDOUT_FILENO) != 0, {}, [](std::span<const std::string>) { return false; }};
+#endif
 }
 
 }  // namespace dotsphere::host

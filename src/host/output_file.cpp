@@ -42,7 +42,11 @@ fs::path FollowLinks(const fs::path& target) {
 
 void RefuseUnlessRegularFile(const fs::path& target, std::string_view context) {
   struct stat status {};
-  if (stat(target.c_str(), &status) != 0) return;  // missing, or a link to nothing yet: created
+  if (stat(target.c_str(), &status) != 0) {
+    // A loop of links names no file to replace; anything else missing is created.
+    if (errno == ELOOP) Refuse(context, std::strerror(errno));
+    return;
+  }
   if (S_ISREG(status.st_mode)) return;
   if (S_ISDIR(status.st_mode)) Refuse(context, "it is a directory");
   if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) Refuse(context, "it is a device, not a regular file");

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/platform.hpp"
+
 namespace dotsphere::host {
 
 struct Rational {
@@ -16,6 +18,9 @@ struct Rational {
 
 // The original refresh as recordings state it: 70.086 frames a second.
 inline constexpr Rational OriginalRecordingRate{35043, 500};
+static_assert(35043.0 / 500.0 - platform::OriginalRefreshRate < 0.0005 &&
+                  platform::OriginalRefreshRate - 35043.0 / 500.0 < 0.0005,
+              "the original refresh to the thousandth");
 
 // A non-negative decimal such as "70.086" as an exact fraction in lowest terms; digits past
 // the 9th after the point are dropped. Nothing for anything else.

@@ -51,33 +51,80 @@ std::vector<ScaleTap> SharpScaleTaps(int sourceSize, int factor, int outputSize)
   return taps;
 }
 
+std::vector<SharpScaler::Span> SharpScaler::Spans(const std::vector<ScaleTap>& taps, int sourceSize) {
+  std::vector<Span> spans(static_cast<std::size_t>(sourceSize), Span{0, 0});
+  for (int d = 0; d < static_cast<int>(taps.size()); ++d) {
+    for (const int source : {int{taps[d].a}, int{taps[d].b}}) {
+      Span& span = spans[source];
+      if (span.first == span.end) span.first = d;
+      span.end = d + 1;
+    }
+  }
+  return spans;
+}
+
 void SharpScaler::Configure(const WindowLayout& layout) {
-  columns_ = SharpScaleTaps(platform::ScreenWidth, layout.factorX, layout.picture.width);
-  rows_ = SharpScaleTaps(platform::ScreenHeight, layout.factorY, layout.picture.height);
-  widened_.assign(columns_.size() * platform::ScreenHeight, 0);
+  width_ = std::max(layout.picture.width, 0);
+  height_ = std::max(layout.picture.height, 0);
+  columns_ = SharpScaleTaps(platform::ScreenWidth, layout.factorX, width_);
+  rows_ = SharpScaleTaps(platform::ScreenHeight, layout.factorY, height_);
+  columnReach_ = Spans(columns_, platform::ScreenWidth);
+  rowReach_ = Spans(rows_, platform::ScreenHeight);
+  widened_.reserve(columns_.size() * platform::ScreenHeight);
+}
+
+PixelRect SharpScaler::Reach(const PixelRect& source) const {
+  // Taps never go backwards, so the reach of a range runs from its first reaching pixel's first
+  // to its last reaching pixel's end.
+  const auto reach = [](const std::vector<Span>& spans, int first, int end) {
+    Span total{0, 0};
+    for (int s = std::max(first, 0); s < std::min(end, static_cast<int>(spans.size())); ++s) {
+      if (spans[s].first == spans[s].end) continue;
+      if (total.first == total.end) total.first = spans[s].first;
+      total.end = spans[s].end;
+    }
+    return total;
+  };
+  const Span across = reach(columnReach_, source.x, source.x + source.width);
+  const Span down = reach(rowReach_, source.y, source.y + source.height);
+  if (across.first == across.end || down.first == down.end) return {};
+  return {across.first, down.first, across.end - across.first, down.end - down.first};
 }
 
 void SharpScaler::Render(platform::FramePixels frame, std::uint32_t* out, int pitch) {
+  RenderArea(frame, {0, 0, width_, height_}, out, pitch);
+}
+
+void SharpScaler::RenderArea(platform::FramePixels frame, const PixelRect& area, std::uint32_t* out, int pitch) {
+  if (area.width <= 0 || area.height <= 0) return;
   const std::array<std::uint32_t, 256>& palette = ArgbPalette();
-  const std::size_t width = columns_.size();
-  for (int row = 0; row < platform::ScreenHeight; ++row) {
+  const auto left = static_cast<std::size_t>(area.x);
+  const int top = area.y;
+  const int bottom = area.y + area.height;
+  // The frame rows that the area's output rows blend, scaled across for the area's columns only,
+  // into a buffer just large enough, which stays in the cache.
+  const int firstRow = rows_[top].a;
+  const int lastRow = rows_[bottom - 1].b;
+  const auto span = static_cast<std::size_t>(area.width);
+  widened_.resize(span * static_cast<std::size_t>(lastRow - firstRow + 1));
+  for (int row = firstRow; row <= lastRow; ++row) {
     const std::uint8_t* source = frame.data() + platform::RowOffset(row);
-    std::uint32_t* widened = widened_.data() + row * width;
-    for (std::size_t x = 0; x < width; ++x) {
-      const ScaleTap& tap = columns_[x];
+    std::uint32_t* widened = widened_.data() + static_cast<std::size_t>(row - firstRow) * span;
+    for (std::size_t x = 0; x < span; ++x) {
+      const ScaleTap& tap = columns_[left + x];
       widened[x] = Blend(palette[source[tap.a]], palette[source[tap.b]], tap.weightB);
     }
   }
-  for (std::size_t y = 0; y < rows_.size(); ++y) {
+  for (int y = top; y < bottom; ++y) {
     const ScaleTap& tap = rows_[y];
-    const std::uint32_t* upper = widened_.data() + tap.a * width;
-    const std::uint32_t* lower = widened_.data() + tap.b * width;
-    std::uint32_t* line = out + y * static_cast<std::size_t>(pitch);
+    const std::uint32_t* upper = widened_.data() + static_cast<std::size_t>(tap.a - firstRow) * span;
+    const std::uint32_t* lower = widened_.data() + static_cast<std::size_t>(tap.b - firstRow) * span;
+    std::uint32_t* line = out + static_cast<std::size_t>(y - top) * static_cast<std::size_t>(pitch);
     if (tap.weightB == 0) {
-      std::memcpy(line, upper, width * sizeof *line);
+      std::memcpy(line, upper, span * sizeof *line);
       continue;
     }
-    for (std::size_t x = 0; x < width; ++x) line[x] = Blend(upper[x], lower[x], tap.weightB);
+    for (std::size_t x = 0; x < span; ++x) line[x] = Blend(upper[x], lower[x], tap.weightB);
   }
 }
 

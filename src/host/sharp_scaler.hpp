@@ -31,10 +31,29 @@ class SharpScaler {
   // palette) into `out`, whose rows are `pitch` pixels apart.
   void Render(platform::FramePixels frame, std::uint32_t* out, int pitch);
 
+  // Writes only `area` of the picture (picture coordinates), its top left pixel at out[0]; the
+  // pixels are the same as Render's.
+  void RenderArea(platform::FramePixels frame, const PixelRect& area, std::uint32_t* out, int pitch);
+
+  // The part of the picture whose pixels depend on the frame pixels in `source` (columns and
+  // rows of the frame); empty when none does.
+  PixelRect Reach(const PixelRect& source) const;
+
  private:
+  // For each frame column or row: the first and one past the last output pixel blending it.
+  struct Span {
+    int first;
+    int end;
+  };
+  static std::vector<Span> Spans(const std::vector<ScaleTap>& taps, int sourceSize);
+
+  int width_ = 0;
+  int height_ = 0;
   std::vector<ScaleTap> columns_;
   std::vector<ScaleTap> rows_;
-  std::vector<std::uint32_t> widened_;  // each source row, scaled across
+  std::vector<Span> columnReach_;
+  std::vector<Span> rowReach_;
+  std::vector<std::uint32_t> widened_;  // the rows an area needs, scaled across
 };
 
 }  // namespace dotsphere::host

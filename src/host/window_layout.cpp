@@ -46,4 +46,23 @@ PixelRect InitialWindowSize(int scale, Aspect aspect) {
   return {0, 0, width, RoundedQuotient(width * shape.height, shape.width)};
 }
 
+PixelRect FittedWindow(int scale, Aspect aspect, const PixelRect& usable) {
+  PixelRect window = InitialWindowSize(1, aspect);
+  for (int s = scale; s >= 1; --s) {
+    const PixelRect candidate = InitialWindowSize(s, aspect);
+    if (candidate.width <= usable.width && candidate.height <= usable.height) {
+      window = candidate;
+      break;
+    }
+  }
+  if (window.width > usable.width || window.height > usable.height) {
+    const PixelRect picture = LayoutPicture(usable.width, usable.height, aspect).picture;
+    window.width = std::max(picture.width, 1);
+    window.height = std::max(picture.height, 1);
+  }
+  window.x = usable.x + (usable.width - window.width) / 2;
+  window.y = usable.y + (usable.height - window.height) / 2;
+  return window;
+}
+
 }  // namespace dotsphere::host

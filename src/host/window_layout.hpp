@@ -30,4 +30,9 @@ WindowLayout LayoutPicture(int outputWidth, int outputHeight, Aspect aspect);
 // The window's starting size for a scale factor: scale times 320 wide.
 PixelRect InitialWindowSize(int scale, Aspect aspect);
 
+// The starting window within the desktop's usable area: the largest scale up to `scale` whose
+// window fits, centred in it. Where not even scale 1 fits, the largest window of the picture's
+// shape that does.
+PixelRect FittedWindow(int scale, Aspect aspect, const PixelRect& usable);
+
 }  // namespace dotsphere::host

@@ -3,20 +3,57 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "host/frame_changes.hpp"
+#include "host/png_image.hpp"
 #include "host/sharp_scaler.hpp"
 #include "host/window_drivers.hpp"
 #include "host/window_icon.hpp"
+#include "host/x11_guard.hpp"
 
 namespace dotsphere::host {
 
 namespace {
 
 constexpr const char* WindowTitle = "dotsphere";
+
+// How long an X server may take to answer before it counts as not there: far more than any
+// working one needs, little enough not to keep anyone waiting.
+constexpr double X11AnswerSeconds = 3.0;
+
+std::string X11Silent() {
+  const char* display = std::getenv("DISPLAY");
+  return "the X server " + std::string(display != nullptr ? display : "") + " does not answer";
+}
+
+// Starts SDL's video with the driver now chosen. On X11 its connection is watched from before
+// SDL connects: SDL passes on the errors it does not expect to the handlers it found, and puts
+// those back when it closes the connection.
+bool StartDriver(std::string_view driver, std::string& reason) {
+  if (driver == "x11") {
+    if (!X11ServerAnswers(X11AnswerSeconds)) {
+      reason = X11Silent();
+      return false;
+    }
+    GuardX11Connection();
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    reason = SDL_GetError();
+    return false;
+  }
+  return true;
+}
 
 // Starts SDL's video on the first of `drivers` that works; on failure `reason` says why (SDL's
 // own words for the first driver tried).
@@ -26,37 +63,51 @@ bool StartVideo(std::span<const std::string> drivers, std::string& reason) {
   for (const std::string& driver : drivers) {
     // A set SDL_VIDEODRIVER outranks the hint, and is then the only driver in the list.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-    if (reason.empty()) reason = SDL_GetError();
+    std::string failure;
+    if (StartDriver(driver, failure)) return true;
+    if (reason.empty()) reason = failure;
   }
   if (reason.empty()) reason = "no window system is available";
   return false;
 }
 
-// An OpenGL implemented on the CPU (as under a virtual X server) costs far more for a plain
-// copy of our ready-made picture than SDL's own software path does.
-bool RunsOnSoftwareOpenGl(SDL_Renderer* renderer) {
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name).find("opengl") == std::string_view::npos)
-    return false;
-  using GetString = const unsigned char* (*)(unsigned);
-  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  if (getString == nullptr) return false;
-  constexpr unsigned GlRenderer = 0x1F01;
-  const auto* name = reinterpret_cast<const char*>(getString(GlRenderer));
-  if (name == nullptr) return false;
-  const std::string_view rendererName = name;
-  for (std::string_view software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
-    if (rendererName.find(software) != std::string_view::npos) return true;
-  return false;
+// Where the window starts: on the first screen's usable area (without panels), centred, as
+// large as --scale asks or as fits.
+PixelRect StartingPlacement(const MonitorOptions& options) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+    const PixelRect size = InitialWindowSize(options.scale, options.aspect);
+    return {static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), size.width,
+            size.height};
+  }
+  return FittedWindow(options.scale, options.aspect, {usable.x, usable.y, usable.w, usable.h});
 }
 
-SDL_Renderer* CreateRenderer(SDL_Window* window) {
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-  if (renderer == nullptr || !RunsOnSoftwareOpenGl(renderer)) return renderer;
-  SDL_DestroyRenderer(renderer);
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+bool IsScreenshotKey(const SDL_Keysym& key) {
+  return key.sym == SDLK_F12 || (key.sym == SDLK_F5 && (key.mod & KMOD_CTRL) != 0);
+}
+
+bool IsFullscreenKey(const SDL_Keysym& key) {
+  const bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
+  return key.sym == SDLK_F11 || (enter && (key.mod & KMOD_ALT) != 0);
+}
+
+// Surfaces that hold 0x??RRGGBB words take the scaler's pixels as they are.
+bool TakesArgbWords(const SDL_Surface& surface) {
+  return surface.format->format == SDL_PIXELFORMAT_ARGB8888 || surface.format->format == SDL_PIXELFORMAT_RGB888;
+}
+
+constexpr auto TitleNoteTime = std::chrono::seconds(3);
+
+constexpr int SendBandRows = 4;
+constexpr int SendBands = platform::ScreenHeight / SendBandRows;
+
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+  const int left = std::min(a.x, b.x);
+  const int top = std::min(a.y, b.y);
+  const int right = std::max(a.x + a.width, b.x + b.width);
+  const int bottom = std::max(a.y + a.height, b.y + b.height);
+  return {left, top, right - left, bottom - top};
 }
 
 class WindowMonitor final : public platform::Monitor {
@@ -74,33 +125,44 @@ class WindowMonitor final : public platform::Monitor {
   }
 
   void Open() override {
-    const PixelRect size = InitialWindowSize(options_.scale, options_.aspect);
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // X11's own window surface sends just the rectangles asked for; the GPU texture SDL would
+    // put in its place uploads and draws the whole window for each update (and under a virtual
+    // X server runs OpenGL on the CPU).
+    if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const PixelRect placement = StartingPlacement(options_);
+    // Hidden until its surface is made, which may replace the window with one of its own (where
+    // the surface is a texture on the GPU): only the window that shows the picture ever appears.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ =
-        SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
-    if (window_ != nullptr) {
-      SetWindowIcon(window_);
-      renderer_ = CreateRenderer(window_);
-    }
-    if (renderer_ == nullptr) {
+    window_ = SDL_CreateWindow(WindowTitle, placement.x, placement.y, placement.width, placement.height, flags);
+    if (window_ != nullptr) SetWindowIcon(window_);
+    if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
       const std::string reason = SDL_GetError();
       Destroy();
       throw platform::HostError("cannot open a window: " + reason);
     }
+    SDL_ShowWindow(window_);
+    shownFrame_ = -1;
     // Black from the first moment, before the first frame is ready.
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
+    static constexpr std::array<std::uint8_t, platform::ScreenBytes> Black{};
+    repaint_ = true;
+    Draw(platform::FramePixels(Black.data(), platform::ScreenBytes));
   }
 
   Viewer Present(platform::FramePixels frame) override {
+    if (const std::string lost = TakeWindowError(); !lost.empty())
+      throw platform::HostError("lost the window: " + lost);
     if (window_ == nullptr) return Viewer::Gone;
     if (!HandleEvents()) {
       Destroy();
       return Viewer::Gone;
     }
     Draw(frame);
+    ++shownFrame_;
+    if (titleNoteUntil_ && std::chrono::steady_clock::now() >= *titleNoteUntil_) {
+      SDL_SetWindowTitle(window_, WindowTitle);
+      titleNoteUntil_.reset();
+    }
     return Viewer::Watching;
   }
 
@@ -114,11 +176,25 @@ class WindowMonitor final : public platform::Monitor {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
       if (event.type == SDL_QUIT) return false;
-      if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) return false;
+      if (event.type == SDL_WINDOWEVENT) {
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            return false;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            repaint_ = true;
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+            resend_ = true;
+            break;
+          default:
+            break;
+        }
+      }
       if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
-        const SDL_Keycode key = event.key.keysym.sym;
-        const bool altEnter = (key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT) != 0;
-        if (key == SDLK_F11 || altEnter) ToggleFullscreen();
+        if (IsFullscreenKey(event.key.keysym)) ToggleFullscreen();
+        if (IsScreenshotKey(event.key.keysym)) SaveScreenshot();
       }
     }
     return true;
@@ -127,54 +203,111 @@ class WindowMonitor final : public platform::Monitor {
   void ToggleFullscreen() {
     const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    repaint_ = true;
   }
 
-  void Draw(platform::FramePixels frame) {
-    int outputWidth = 0;
-    int outputHeight = 0;
-    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-    const WindowLayout layout = LayoutPicture(outputWidth, outputHeight, options_.aspect);
-    if (layout != layout_ || picture_ == nullptr) Resize(layout);
-
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (picture_ != nullptr && SDL_LockTexture(picture_, nullptr, &pixels, &pitch) == 0) {
-      scaler_.Render(frame, static_cast<std::uint32_t*>(pixels), pitch / 4);
-      SDL_UnlockTexture(picture_);
-      const SDL_Rect destination{layout.picture.x, layout.picture.y, layout.picture.width, layout.picture.height};
-      SDL_RenderCopy(renderer_, picture_, nullptr, &destination);
+  // Saves the frame on screen as --frames would write it; the title says where it went.
+  void SaveScreenshot() {
+    if (shownFrame_ < 0) return;
+    char name[64];
+    std::snprintf(name, sizeof name, "dotsphere-%u-frame-%03d.png", static_cast<unsigned>(options_.seed), shownFrame_);
+    const std::filesystem::path path = options_.screenshotFolder / name;
+    std::string note;
+    try {
+      if (!options_.screenshotFolder.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options_.screenshotFolder, error);
+        if (error)
+          throw platform::HostError("cannot create " + options_.screenshotFolder.string() + ": " + error.message());
+      }
+      WriteFramePng(path, changes_.Shown());
+      note = std::string(WindowTitle) + " - saved " + path.string();
+    } catch (const platform::HostError& error) {
+      // The run goes on: a lost screenshot is no reason to stop the animation.
+      std::fprintf(stderr, "dotsphere: %s\n", error.what());
+      note = std::string(WindowTitle) + " - screenshot not saved: " + error.what();
     }
-    SDL_RenderPresent(renderer_);
+    SDL_SetWindowTitle(window_, note.c_str());
+    titleNoteUntil_ = std::chrono::steady_clock::now() + TitleNoteTime;
   }
 
-  // The window's pixel size changed (resize, fullscreen, another screen): a new picture size.
-  void Resize(const WindowLayout& layout) {
-    layout_ = layout;
-    if (picture_ != nullptr) SDL_DestroyTexture(picture_);
-    picture_ = nullptr;
-    if (layout.picture.width <= 0 || layout.picture.height <= 0) return;
-    scaler_.Configure(layout);
-    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, layout.picture.width,
-                                 layout.picture.height);
+  // Scales and sends what changed since the frame on screen; everything after a resize or a
+  // fullscreen switch, and the whole window again after an expose.
+  void Draw(platform::FramePixels frame) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;  // no surface for now (such as a window of no size): try again next frame
+    const WindowLayout layout = LayoutPicture(surface->w, surface->h, options_.aspect);
+    if (surface != surface_ || layout != layout_) {
+      surface_ = surface;
+      layout_ = layout;
+      scaler_.Configure(layout);
+      repaint_ = true;
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    sent_.clear();
+    if (repaint_) {
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+      Paint(*surface, frame, {0, 0, layout.picture.width, layout.picture.height});
+      changes_.Reset(frame);
+    } else {
+      // Scaled piece by piece, but sent a band of rows at a time: each rectangle sent costs the
+      // X server far more than the few pixels more that a band holds.
+      std::array<PixelRect, SendBands> bands{};
+      for (const PixelRect& changed : changes_.Advance(frame)) {
+        const PixelRect area = scaler_.Reach(changed);
+        if (area.width <= 0 || area.height <= 0) continue;
+        Paint(*surface, frame, area);
+        PixelRect& band = bands[changed.y / SendBandRows];
+        band = band.width == 0 ? area : Union(band, area);
+      }
+      for (const PixelRect& band : bands)
+        if (band.width > 0)
+          sent_.push_back({layout.picture.x + band.x, layout.picture.y + band.y, band.width, band.height});
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (repaint_ || resend_) {
+      SDL_UpdateWindowSurface(window_);
+    } else if (!sent_.empty()) {
+      SDL_UpdateWindowSurfaceRects(window_, sent_.data(), static_cast<int>(sent_.size()));
+    }
+    repaint_ = false;
+    resend_ = false;
+  }
+
+  // Writes `area` of the picture (picture coordinates) into the window's surface.
+  void Paint(SDL_Surface& surface, platform::FramePixels frame, const PixelRect& area) {
+    const int left = layout_.picture.x + area.x;
+    const int top = layout_.picture.y + area.y;
+    auto* target = static_cast<std::uint8_t*>(surface.pixels) + static_cast<std::ptrdiff_t>(top) * surface.pitch +
+                   static_cast<std::ptrdiff_t>(left) * surface.format->BytesPerPixel;
+    if (TakesArgbWords(surface)) {
+      scaler_.RenderArea(frame, area, reinterpret_cast<std::uint32_t*>(target), surface.pitch / 4);
+      return;
+    }
+    scratch_.resize(static_cast<std::size_t>(area.width) * area.height);
+    scaler_.RenderArea(frame, area, scratch_.data(), area.width);
+    SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888, scratch_.data(), area.width * 4,
+                      surface.format->format, target, surface.pitch);
   }
 
   void Destroy() noexcept {
-    if (picture_ != nullptr) SDL_DestroyTexture(picture_);
-    picture_ = nullptr;
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    renderer_ = nullptr;
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
+    surface_ = nullptr;
   }
 
   MonitorOptions options_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* picture_ = nullptr;  // the picture at the window's pixel size
+  SDL_Surface* surface_ = nullptr;  // the window's, owned by SDL; a new one after each resize
   WindowLayout layout_;
   SharpScaler scaler_;
+  bool repaint_ = false;  // scale and send the whole picture
+  bool resend_ = false;   // send the whole window again as it is
+  FrameChanges changes_;  // holds the frame on screen
+  int shownFrame_ = -1;   // its number, -1 before the first
+  std::vector<SDL_Rect> sent_;
+  std::vector<std::uint32_t> scratch_;  // for a window surface of another pixel format
+  std::optional<std::chrono::steady_clock::time_point> titleNoteUntil_;
 };
 
 }  // namespace

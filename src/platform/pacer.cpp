@@ -22,11 +22,16 @@ timespec AddSeconds(timespec base, double seconds) {
 
 }  // namespace
 
-void Pacer::Start() { clock_gettime(CLOCK_MONOTONIC, &start_); }
+void Pacer::Start() { StartFrom(0); }
+
+void Pacer::StartFrom(int frameIndex) {
+  clock_gettime(CLOCK_MONOTONIC, &start_);
+  firstFrame_ = frameIndex;
+}
 
 void Pacer::WaitForEndOfFrame(int frameIndex) const {
   if (rate_ <= 0.0) return;
-  const timespec deadline = AddSeconds(start_, (frameIndex + 1) / rate_);
+  const timespec deadline = AddSeconds(start_, (frameIndex - firstFrame_ + 1) / rate_);
   // A signal (Ctrl-Break) must not shorten the frame: sleep on until the deadline.
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
   }

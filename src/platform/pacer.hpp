@@ -12,6 +12,9 @@ class Pacer {
   explicit Pacer(double rate = 0.0) : rate_(rate) {}
 
   void Start();
+  // Frame frameIndex starts now, and the ones after it follow at the rate from here: after the
+  // process was stopped (Ctrl-Z), the frames it missed are not rushed through.
+  void StartFrom(int frameIndex);
   // Sleeps until frame frameIndex has had its time on screen.
   void WaitForEndOfFrame(int frameIndex) const;
   // From now on never waits (the viewer has gone).
@@ -20,6 +23,7 @@ class Pacer {
  private:
   double rate_;
   timespec start_{};
+  int firstFrame_ = 0;  // the frame that starts at start_
 };
 
 }  // namespace dotsphere::platform

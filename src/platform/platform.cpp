@@ -164,6 +164,7 @@ void PresentFrame() {
   if (continuedFlag != 0) {
     continuedFlag = 0;
     if (host.monitorOpen && ActiveMonitor() != nullptr) ActiveMonitor()->Continue();
+    host.pacer.StartFrom(host.framesPresented);
   }
   for (FrameObserver* observer : host.settings.observers) observer->Observe(host.framesPresented, frame);
   if (ActiveMonitor() != nullptr && ActiveMonitor()->Present(frame) == Monitor::Viewer::Gone) {
