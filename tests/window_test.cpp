@@ -450,6 +450,33 @@ TEST_F(ManagedWindowTest, F12AndCtrlF5SaveTheFrameOnScreenAsItsPng) {
   }
 }
 
+TEST_F(ManagedWindowTest, AScreenshotThatCannotBeSavedSaysWhyAndTheRunGoesOn) {
+  const fs::path blocker = scratch / "not-a-folder";
+  std::ofstream(blocker) << "in the way";
+  std::string title;
+  const ProcessResult result = RunWindowed(
+      {"--display", "window", "--seed", "9", "--rate", "10", "--screenshot-dir", blocker.string()}, [&](int) {
+        const Window window = AwaitFocusedWindow();
+        if (window == 0) return;
+        ASSERT_TRUE(WaitUntil([&] { return x11.Capture(window).has_value(); }, Patience));
+        ASSERT_TRUE(x11.PressKeys("F12"));
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+              title = x11.Title(window);
+              return title.starts_with("dotsphere - screenshot not saved: ");
+            },
+            Patience))
+            << "the title says " << title;
+        x11.RequestClose(window);
+      });
+  EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak) << "the close ends the run, not the screenshot";
+  EXPECT_EQ(result.out, "^C\n");
+  EXPECT_TRUE(result.err.starts_with("dotsphere: screenshot not saved: ")) << result.err;
+  EXPECT_NE(result.err.find(blocker.string()), std::string::npos) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_EQ(testing_support::EntryNames(scratch), std::vector<std::string>{"not-a-folder"});
+}
+
 TEST(WindowErrors, NoDisplayToOpenAWindowOn) {
   const ProcessResult result = testing_support::RunProcess({Program, "--display", "window"});
   EXPECT_EQ(result.exitStatus, platform::ExitHostFailure);

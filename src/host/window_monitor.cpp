@@ -224,7 +224,7 @@ class WindowMonitor final : public platform::Monitor {
       note = std::string(WindowTitle) + " - saved " + path.string();
     } catch (const platform::HostError& error) {
       // The run goes on: a lost screenshot is no reason to stop the animation.
-      std::fprintf(stderr, "dotsphere: %s\n", error.what());
+      std::fprintf(stderr, "dotsphere: screenshot not saved: %s\n", error.what());
       note = std::string(WindowTitle) + " - screenshot not saved: " + error.what();
     }
     SDL_SetWindowTitle(window_, note.c_str());
