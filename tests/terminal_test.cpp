@@ -411,6 +411,17 @@ TEST_P(GraphicsQueries, ChooseWhatTheTerminalAnswers) {
   }
   EXPECT_EQ(result.after.c_lflag, result.before.c_lflag) << c.what;
   EXPECT_TRUE(out.ends_with(LeaveAlternateScreen)) << c.what;
+  // A run that ends normally ends no sequence that it did not begin (kitty logs each as an
+  // error): synchronized output as often ended as begun, and no string terminator alone.
+  const auto count = [&](std::string_view text) {
+    std::size_t found = 0;
+    for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++found;
+    return found;
+  };
+  EXPECT_EQ(count(BeginSynchronized), count(EndSynchronized)) << c.what;
+  const std::size_t lastFrame = out.rfind(EndSynchronized);
+  ASSERT_NE(lastFrame, std::string::npos) << c.what;
+  EXPECT_FALSE(out.substr(lastFrame + EndSynchronized.size()).starts_with("\x1b\\")) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -70,13 +70,14 @@ class TerminalMonitor final : public platform::Monitor {
     platform::SetSignalHandler(SIGWINCH, OnResize, &previousResize_);
     platform::terminal::SuppressEcho();
     ChoosePainter();
-    // A signal may cut a frame off anywhere: end whatever sequence it was in the middle of
-    // before the screen is put back.
-    leave_ = std::string(escapes::StringTerminator) + std::string(escapes::EndSynchronizedOutput) +
-             std::string(painter_->Farewell()) + std::string(escapes::ResetAttributes) +
+    leave_ = std::string(painter_->Farewell()) + std::string(escapes::ResetAttributes) +
              std::string(escapes::ClearScreen) + std::string(escapes::ShowCursor) +
              std::string(escapes::LeaveAlternateScreen);
-    platform::terminal::SetRestoreSequence(leave_);
+    // A signal may cut a frame off anywhere: end whatever sequence it was in the middle of
+    // before the screen is put back. Only then, as terminals such as kitty take a sequence
+    // ended that never began for an error.
+    platform::terminal::SetRestoreSequence(std::string(escapes::StringTerminator) +
+                                           std::string(escapes::EndSynchronizedOutput) + leave_);
     Enter();
     Relayout();
   }
