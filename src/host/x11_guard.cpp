@@ -38,6 +38,10 @@ bool X11ServerAnswers(double seconds) {
   const pid_t child = fork();
   if (child < 0) return true;  // cannot ask apart: let the window system answer for itself
   if (child == 0) {
+    // Not the program's handlers, which would give back a terminal this child never took: a
+    // signal ends the child alone, and the program's Ctrl-Break is for the program.
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT}) signal(signalNumber, SIG_DFL);
+    signal(SIGINT, SIG_IGN);
     Display* display = XOpenDisplay(nullptr);
     if (display != nullptr) XCloseDisplay(display);
     _exit(display != nullptr ? 0 : 1);
