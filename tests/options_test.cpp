@@ -20,6 +20,7 @@
 #endif
 constexpr const char* UnknownDisplay = "unknown display 'vga': choose auto, " WindowChoice "terminal, none";
 #include "app/reference.hpp"
+#include "host/escape_controls.hpp"
 #include "platform/platform.hpp"
 
 namespace dotsphere::app {
@@ -68,7 +69,7 @@ TEST(EscapeControls, KeepsTextAndUtf8AndShowsControlsAndStrayBytes) {
        "31m"},                                                   // C1 control sequence introducer
       {"\x9b\xff\xc3", "\\x9b\\xff\\xc3"},                       // not UTF-8
       {"\xed\xa0\x80 \xc0\xaf", "\\xed\\xa0\\x80 \\xc0\\xaf"}};  // a surrogate, an overlong slash
-  for (const auto& [text, shown] : cases) EXPECT_EQ(EscapeControls(text), shown) << shown;
+  for (const auto& [text, shown] : cases) EXPECT_EQ(host::EscapeControls(text), shown) << shown;
 }
 
 TEST(ParseScale, AcceptsWholeFactorsFromOneToSixteen) {

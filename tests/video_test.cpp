@@ -488,14 +488,20 @@ TEST_F(VideoTest, TerminationLeavesNoHalfWrittenVideo) {
 }
 
 TEST_F(VideoTest, ProgressIsShownOnATerminalAndTakenAwayAtTheEnd) {
+  // A name that would set the terminal's title and clear its screen is shown escaped.
+  const std::string name = "run\x1b]0;title\x07\x1b[2J.png";
   // Paced at 200 Hz the recording takes two seconds: long enough for the line to appear.
   const testing_support::TerminalResult run = testing_support::RunInTerminal(
-      {Program, "--display", "none", "--rate", "200", "--record", (scratch / "run.png").string()});
+      {Program, "--display", "none", "--rate", "200", "--record", (scratch / name).string()});
   ASSERT_EQ(run.process.exitStatus, platform::ExitFinished) << run.process.out;
   const std::string& shown = run.process.out;
-  EXPECT_NE(shown.find("dotsphere: recording run.png: "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("dotsphere: recording run\\x1b]0;title\\x07\\x1b[2J.png: "), std::string::npos) << shown;
   EXPECT_NE(shown.find("/" + std::to_string(Frames) + " frames ("), std::string::npos) << shown;
   EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << "the line is erased at the end";
+  std::string controls = shown;
+  for (std::size_t at; (at = controls.find("\x1b[K")) != std::string::npos;) controls.erase(at, 3);
+  EXPECT_EQ(controls.find_first_of("\x1b\x07"), std::string::npos) << "only the line's own erasing";
+  EXPECT_EQ(Entries(), std::vector<std::string>{name});
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "host/escape_controls.hpp"
+
 namespace dotsphere::host {
 
 namespace {
@@ -13,8 +15,8 @@ constexpr auto ShortestInterval = std::chrono::milliseconds(100);
 
 }  // namespace
 
-ProgressLine::ProgressLine(bool enabled, std::string label, int total)
-    : enabled_(enabled && total > 0), label_(std::move(label)), total_(total), start_(Clock::now()) {}
+ProgressLine::ProgressLine(bool enabled, std::string_view label, int total)
+    : enabled_(enabled && total > 0), label_(EscapeControls(label)), total_(total), start_(Clock::now()) {}
 
 void ProgressLine::Update(int done) {
   if (!enabled_) return;

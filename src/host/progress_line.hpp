@@ -4,13 +4,15 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 namespace dotsphere::host {
 
 class ProgressLine {
  public:
-  // Shows nothing unless `enabled`.
-  ProgressLine(bool enabled, std::string label, int total);
+  // Shows nothing unless `enabled`. `label` (a file name) is shown with its control characters
+  // escaped, so that a name cannot drive the terminal.
+  ProgressLine(bool enabled, std::string_view label, int total);
   ~ProgressLine() { Clear(); }
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
