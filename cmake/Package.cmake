@@ -24,7 +24,8 @@ drawn into a 320x200, 256-colour frame buffer, exactly as the original
 self-running VGA program computed them.
 .
 It shows the animation in a window or in the terminal, and can keep
-every frame as a PNG image or record the run as an animated GIF.")
+every frame as a PNG image or record the run as a GIF, an animated PNG,
+or a video to share (MP4, WebM).")
 
 # The release date as RFC 5322 wants it, with its day of the week (Sakamoto's method).
 string(REGEX MATCH "^([0-9]+)-([0-9]+)-([0-9]+)$" date "${DOTSPHERE_RELEASE_DATE}")

@@ -17,7 +17,7 @@ namespace {
 
 const MonitorChoice Terminal{"terminal", "the terminal itself, in kitty or sixel images or braille characters", true,
                              TerminalAvailable, MakeTerminalMonitor};
-const MonitorChoice None{"none", "no picture (frames still go to --frames)", false,
+const MonitorChoice None{"none", "no picture (frames still go to --frames and --record)", false,
                          [](const MonitorSurroundings&) { return true; },
                          // No monitor at all: the frame buffer is memory that nobody looks at.
                          [](const MonitorOptions&) -> std::unique_ptr<platform::Monitor> { return nullptr; }};

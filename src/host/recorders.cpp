@@ -44,7 +44,8 @@ const std::array Choices{
     RecorderChoice{".webm", "VP9 video, every frame, scaled sharply to the 4:3 shape", true, MakeWebM},
     RecorderChoice{".png", "animated PNG, every frame losslessly: the palette indices and each frame's exact time",
                    false, MakeApng},
-    RecorderChoice{".mkv", "FFV1 in Matroska, every frame losslessly at 320x200 with the 4:3 pixel shape", false,
+    RecorderChoice{".mkv",
+                   "FFV1 in Matroska, every frame losslessly at 320x200, each pixel stated as 5 wide and 6 tall", false,
                    MakeFfv1},
 };
 
