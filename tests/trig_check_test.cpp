@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <limits>
+#include <tuple>
 
 #include "geometry/rotation.hpp"
 #include "numeric/trig_check.hpp"
@@ -30,14 +32,20 @@ TEST(TrigReferences, AgreeWithMpfrTo128Bits) {
   mpfr_inits2(256, angle, exact, stored, nullptr);
   mpfr_init2(nearest, 64);
   for (const TrigReference& reference : TrigReferences()) {
-    mpfr_set(angle, Compose(reference.angle).get(), MPFR_RNDN);
-    for (const auto& [function, known, name] : {std::tuple{Function{mpfr_sin}, reference.sine, "sine"},
-                                                std::tuple{Function{mpfr_cos}, reference.cosine, "cosine"}}) {
+    // mpfr_set is a macro that keeps its source pointer past the statement it was made in:
+    // the value must outlive the call, so it is never a temporary.
+    const Extended referenceAngle = Compose(reference.angle);
+    mpfr_set(angle, referenceAngle.get(), MPFR_RNDN);
+    const std::array cases{std::tuple{Function{mpfr_sin}, reference.sine, "sine"},
+                           std::tuple{Function{mpfr_cos}, reference.cosine, "cosine"}};
+    for (const auto& [function, known, name] : cases) {
       function(exact, angle, MPFR_RNDN);
       mpfr_set(nearest, exact, MPFR_RNDN);
-      EXPECT_TRUE(mpfr_equal_p(nearest, Compose(known.nearest).get()))
+      const Extended knownNearest = Compose(known.nearest);
+      const Extended knownRest = Compose(known.rest);
+      EXPECT_TRUE(mpfr_equal_p(nearest, knownNearest.get()))
           << name << " of " << reference.degrees << " degrees: not the nearest extended value";
-      mpfr_add(stored, Compose(known.nearest).get(), Compose(known.rest).get(), MPFR_RNDN);
+      mpfr_add(stored, knownNearest.get(), knownRest.get(), MPFR_RNDN);
       mpfr_sub(stored, stored, exact, MPFR_RNDN);
       mpfr_div(stored, stored, exact, MPFR_RNDN);
       mpfr_abs(stored, stored, MPFR_RNDN);
