@@ -53,19 +53,26 @@ class FullRedraws {
     scaler_.Configure(layout_);
   }
 
-  // The number of the frame whose full redraw the shot is, among the latest frames written.
-  std::optional<int> Match(const Screenshot& shot) {
+  // The frames written so far. A shot taken after this shows at least frame Written() - 2: the
+  // next frame is written just before it is shown.
+  int Written() {
+    while (fs::exists(folder_ / testing_support::FrameFileName(written_))) ++written_;
+    return written_;
+  }
+
+  // The number of the frame whose full redraw the shot is, from frame `oldest` on.
+  std::optional<int> Match(const Screenshot& shot, int oldest) {
     if (shot.width != width_ || shot.height != height_) return std::nullopt;
-    for (int frame : Recent())
+    for (int frame : Since(oldest))
       if (const auto* picture = Picture(frame); picture != nullptr && *picture == shot.pixels) return frame;
     return std::nullopt;
   }
 
   // A shot taken while the window was being updated from one frame to the next: each pixel is
   // that of one of the two full redraws.
-  bool Between(const Screenshot& shot) {
+  bool Between(const Screenshot& shot, int oldest) {
     if (shot.width != width_ || shot.height != height_) return false;
-    for (int frame : Recent()) {
+    for (int frame : Since(oldest + 1)) {
       const auto* before = Picture(frame - 1);
       const auto* after = Picture(frame);
       if (before == nullptr || after == nullptr) continue;
@@ -86,12 +93,11 @@ class FullRedraws {
   }
 
  private:
-  // The frame on screen is among the last few written: the next may be written before it is shown.
-  std::vector<int> Recent() {
-    while (fs::exists(folder_ / testing_support::FrameFileName(written_))) ++written_;
-    std::vector<int> recent;
-    for (int frame = written_ - 1; frame >= std::max(0, written_ - 6); --frame) recent.push_back(frame);
-    return recent;
+  // The frames written from `oldest` on, latest first.
+  std::vector<int> Since(int oldest) {
+    std::vector<int> frames;
+    for (int frame = Written() - 1; frame >= std::max(0, oldest); --frame) frames.push_back(frame);
+    return frames;
   }
 
   const std::vector<std::uint32_t>* Picture(int frame) {
@@ -127,12 +133,13 @@ void ExpectFullRedraws(const std::function<std::optional<Screenshot>()>& capture
   int wrong = 0;
   const bool enough = WaitUntil(
       [&] {
+        const int oldest = redraws.Written() - 2;
         const std::optional<Screenshot> shot = capture();
         if (!shot) return false;
-        const std::optional<int> frame = redraws.Match(*shot);
+        const std::optional<int> frame = redraws.Match(*shot, oldest);
         if (frame) {
           if (shown.empty() || *frame > shown.back()) shown.push_back(*frame);
-        } else if (!shown.empty() && !redraws.Between(*shot)) {
+        } else if (!shown.empty() && !redraws.Between(*shot, oldest)) {
           ++wrong;
         }
         return static_cast<int>(shown.size()) >= count || wrong > 0;
@@ -257,8 +264,8 @@ TEST_F(WindowTest, StartsAtTheLargestScaleThatFitsTheScreenCentred) {
 TEST_F(WindowTest, ClosingTheWindowCountsAsCtrlBreak) {
   std::chrono::steady_clock::time_point closed;
   std::vector<unsigned long> icon;
-  // Paced at 20 Hz the run would last 20 s; once the window is closed the rest is unpaced.
-  const ProcessResult result = RunWindowed({"--seed", "3", "--rate", "20", "--frames", frames.string()}, [&](int) {
+  // Paced at 5 Hz the run would last 80 s; once the window is closed the rest is unpaced.
+  const ProcessResult result = RunWindowed({"--seed", "3", "--rate", "5", "--frames", frames.string()}, [&](int) {
     const Window window = AwaitWindow();
     if (window == 0) return;
     // Closed once it shows a frame.
@@ -271,7 +278,7 @@ TEST_F(WindowTest, ClosingTheWindowCountsAsCtrlBreak) {
   EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak);
   EXPECT_EQ(result.out, "^C\n");
   EXPECT_EQ(result.err, "");
-  EXPECT_LT(afterClose.count(), 12.0) << "the frames after the close should no longer be paced";
+  EXPECT_LT(afterClose.count(), 40.0) << "the frames after the close should no longer be paced";
 
   // The window carries the program's icon, pixel for pixel.
   ASSERT_EQ(icon.size(), 2 + host::WindowIconBytes / 4);
@@ -407,8 +414,9 @@ TEST_F(ManagedWindowTest, F12AndCtrlF5SaveTheFrameOnScreenAsItsPng) {
                       std::optional<int> shown;
                       ASSERT_TRUE(WaitUntil(
                           [&] {
+                            const int oldest = redraws.Written() - 2;
                             const auto shot = x11.Capture(window);
-                            shown = shot ? redraws.Match(*shot) : std::nullopt;
+                            shown = shot ? redraws.Match(*shot, oldest) : std::nullopt;
                             return shown && (saved.empty() || *shown > saved.back().shownBefore);
                           },
                           Patience));
