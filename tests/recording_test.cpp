@@ -158,6 +158,7 @@ TEST_F(RecordingTest, FailureDuringTheRecordingLeavesNoFile) {
                                    "--record", (scratch / "run.gif").string()});
   EXPECT_EQ(result.exitStatus, platform::ExitHostFailure);
   EXPECT_TRUE(result.err.starts_with("dotsphere: cannot record to ")) << result.err;
+  EXPECT_NE(result.err.find("File too large"), std::string::npos) << "the system's reason: " << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   EXPECT_EQ(Entries(), std::vector<std::string>{});
 }

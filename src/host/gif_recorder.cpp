@@ -20,8 +20,11 @@ namespace {
 constexpr long ShortestDelay = 2;
 constexpr long LongestDelay = 65535;  // the field has 16 bits
 
+// giflib says "disk full?" for any failed write: the system's reason is more exact.
 std::string GifReason(int error) {
-  if ((error == E_GIF_ERR_WRITE_FAILED || error == E_GIF_ERR_CLOSE_FAILED) && errno != 0) return std::strerror(errno);
+  const bool writing =
+      error == E_GIF_ERR_WRITE_FAILED || error == E_GIF_ERR_DISK_IS_FULL || error == E_GIF_ERR_CLOSE_FAILED;
+  if (writing && errno != 0) return std::strerror(errno);
   const char* text = GifErrorString(error);
   return text != nullptr ? text : "GIF library error";
 }
