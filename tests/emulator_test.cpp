@@ -364,6 +364,7 @@ class EmulatorPictures : public testing::TestWithParam<EmulatorCase> {
 
   std::string Differences(const Screenshot& shot, const Rect& drawn, const Grid& grid,
                           const std::vector<std::uint8_t>& frame) const;
+  std::optional<Screenshot> LookAtAFrame(Window window, Grid& grid, int pid, const char* when);
   void Watch();
 
   X11Session x11;
@@ -418,6 +419,60 @@ std::string EmulatorPictures::Differences(const Screenshot& shot, const Rect& dr
   return why.str();
 }
 
+// Stopped as a debugger stops it, the program leaves its last frame on the screen. A stop in
+// the middle of sending a frame may leave part of it shown: then it goes on to a later frame.
+// Returns the screenshot, which also shows the picture at its place, shape and size.
+std::optional<Screenshot> EmulatorPictures::LookAtAFrame(Window window, Grid& grid, int pid, const char* when) {
+  const EmulatorCase& c = GetParam();
+  std::optional<Screenshot> shot;
+  std::string why;
+  int shown = -1;
+  for (int attempt = 0; attempt < 5 && shown < 0; ++attempt) {
+    const int before = LastFrameWritten(frames);
+    EXPECT_EQ(kill(pid, SIGSTOP), 0);
+    shot = WaitForStill(window, [&](const Screenshot& candidate) {
+      background = candidate.At(0, 0);
+      // Larger than the cursor or a line of text: the picture.
+      const Rect drawn = Drawn(candidate, background);
+      return drawn.width > candidate.width / 2 && drawn.height > candidate.height / 2;
+    });
+    if (!shot) {
+      ADD_FAILURE() << "no picture stood still in " << c.emulator << " " << when;
+      return std::nullopt;
+    }
+    // The cells fill the window but for a border as wide on each side.
+    grid.left = (shot->width - grid.columns * grid.cellWidth) / 2;
+    grid.top = (shot->height - grid.rows * grid.cellHeight) / 2;
+    const int last = LastFrameWritten(frames);
+    for (int frame = std::max(before - 1, 0); frame <= last && shown < 0; ++frame) {
+      const auto decoded = testing_support::ReadPng((frames / testing_support::FrameFileName(frame)).string());
+      if (!decoded) continue;
+      why = Differences(*shot, Drawn(*shot, background), grid, decoded->pixels);
+      if (why.empty()) shown = frame;
+    }
+    EXPECT_EQ(kill(pid, SIGCONT), 0);
+    if (shown < 0 && !WaitForFrame(frames, last + 2)) break;
+  }
+  EXPECT_GE(shown, 0) << "the screen " << when << " showed none of the last frames written: " << why;
+
+  if (c.drawing != Drawing::Braille) {
+    // Above the last row, so that an image never scrolls the screen; 4:3, centred, and for
+    // sixel at the top left of the cell it starts in.
+    Rect picture = FourByThree({grid.left, grid.top, grid.columns * grid.cellWidth, (grid.rows - 1) * grid.cellHeight});
+    if (c.drawing == Drawing::Sixel) {
+      picture.left -= (picture.left - grid.left) % grid.cellWidth;
+      picture.top -= (picture.top - grid.top) % grid.cellHeight;
+    }
+    const Rect drawn = Drawn(*shot, background);
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+    EXPECT_TRUE(near(drawn.left, picture.left) && near(drawn.top, picture.top) && near(drawn.width, picture.width) &&
+                near(drawn.height, picture.height))
+        << when << ": drawn " << drawn << ", wanted " << picture << " in " << grid.columns << "x" << grid.rows
+        << " cells";
+  }
+  return shot;
+}
+
 void EmulatorPictures::Watch() {
   const EmulatorCase& c = GetParam();
   const auto window = x11.WaitForWindow(Title, std::chrono::duration<double>(Patience).count());
@@ -437,53 +492,21 @@ void EmulatorPictures::Watch() {
   ASSERT_TRUE(pidText) << "dotsphere did not start";
   const int pid = std::stoi(*pidText);
 
-  // Stopped as a debugger stops it, the program leaves its last frame on the screen. A stop
-  // in the middle of sending a frame may leave part of it shown: then go on to a later frame.
   ASSERT_TRUE(WaitForFrame(frames, FirstFrameLookedAt)) << "the run did not reach frame " << FirstFrameLookedAt;
-  std::optional<Screenshot> shot;
-  std::string why;
-  int shown = -1;
-  for (int attempt = 0; attempt < 5 && shown < 0; ++attempt) {
-    ASSERT_EQ(kill(pid, SIGSTOP), 0);
-    shot = WaitForStill(*window, [&](const Screenshot& candidate) {
-      background = candidate.At(0, 0);
-      // Larger than the cursor or a line of text: the picture.
-      const Rect drawn = Drawn(candidate, background);
-      return drawn.width > candidate.width / 2 && drawn.height > candidate.height / 2;
-    });
-    ASSERT_TRUE(shot) << "no picture stood still in " << c.emulator;
-    // The cells fill the window but for a border as wide on each side.
-    grid.left = (shot->width - grid.columns * grid.cellWidth) / 2;
-    grid.top = (shot->height - grid.rows * grid.cellHeight) / 2;
-    const int last = LastFrameWritten(frames);
-    for (int frame = last - 1; frame <= last && shown < 0; ++frame) {
-      const auto decoded = testing_support::ReadPng((frames / testing_support::FrameFileName(frame)).string());
-      ASSERT_TRUE(decoded);
-      why = Differences(*shot, Drawn(*shot, background), grid, decoded->pixels);
-      if (why.empty()) shown = frame;
-    }
-    ASSERT_EQ(kill(pid, SIGCONT), 0);
-    if (shown < 0) {
-      ASSERT_TRUE(WaitForFrame(frames, last + 2));
-    }
-  }
-  EXPECT_GE(shown, 0) << "the screen showed neither of the last two frames written: " << why;
-
-  if (c.drawing != Drawing::Braille) {
-    // Above the last row, so that an image never scrolls the screen; 4:3, centred, and for
-    // sixel at the top left of the cell it starts in.
-    Rect picture = FourByThree({grid.left, grid.top, grid.columns * grid.cellWidth, (grid.rows - 1) * grid.cellHeight});
-    if (c.drawing == Drawing::Sixel) {
-      picture.left -= (picture.left - grid.left) % grid.cellWidth;
-      picture.top -= (picture.top - grid.top) % grid.cellHeight;
-    }
-    const Rect drawn = Drawn(*shot, background);
-    EXPECT_LE(std::abs(drawn.left - picture.left), 1) << "drawn " << drawn << ", wanted " << picture;
-    EXPECT_LE(std::abs(drawn.top - picture.top), 1) << "drawn " << drawn << ", wanted " << picture;
-    EXPECT_LE(std::abs(drawn.width - picture.width), 1) << "drawn " << drawn << ", wanted " << picture;
-    EXPECT_LE(std::abs(drawn.height - picture.height), 1) << "drawn " << drawn << ", wanted " << picture;
-  }
+  const auto shot = LookAtAFrame(*window, grid, pid, "at the start");
+  ASSERT_TRUE(shot);
   if (const char* folder = std::getenv("DOTSPHERE_SCREENSHOTS")) WritePng(fs::path(folder) / c.what, *shot);
+
+  // Made narrow and tall, as a user drags its border, so that the picture now fills the width
+  // where it filled the height: at least 660 pixels wide, so that each frame pixel still has a
+  // centre of its own, and some rows taller than the picture.
+  Grid resized = grid;
+  resized.columns = (660 + grid.cellWidth - 1) / grid.cellWidth;
+  resized.rows = resized.columns * grid.cellWidth * 3 / 4 / grid.cellHeight + 4;
+  x11.Resize(*window, 2 * grid.left + resized.columns * grid.cellWidth, 2 * grid.top + resized.rows * grid.cellHeight);
+  // A few frames on, the picture has followed.
+  ASSERT_TRUE(WaitForFrame(frames, LastFrameWritten(frames) + 5));
+  ASSERT_TRUE(LookAtAFrame(*window, resized, pid, "after a resize"));
 
   // Ended as a user's kill ends it, which gives the terminal back as the last frame does: the
   // screen as it was before, empty but for the cursor and kitty's line on holding the window.
@@ -492,7 +515,7 @@ void EmulatorPictures::Watch() {
   ASSERT_TRUE(status) << "dotsphere did not end on SIGTERM";
   EXPECT_EQ(std::stoi(*status), 128 + SIGTERM);
   EXPECT_EQ(ReadWhole(scratch / "err").value_or("?"), "");
-  const int textBelow = grid.top + 2 * grid.cellHeight;
+  const int textBelow = resized.top + 2 * resized.cellHeight;
   const auto after = WaitForStill(
       *window, [&](const Screenshot& candidate) { return Drawn(candidate, background, textBelow).Empty(); });
   // What stayed, to look at.
@@ -501,7 +524,7 @@ void EmulatorPictures::Watch() {
   EXPECT_TRUE(after) << "the picture was not taken away from the screen after the run";
 }
 
-TEST_P(EmulatorPictures, ShowTheFramesAtTheirPlaceShapeAndSizeAndLeaveNothing) {
+TEST_P(EmulatorPictures, ShowTheFramesInPlaceBeforeAndAfterAResizeAndLeaveNothing) {
   const EmulatorCase& c = GetParam();
   std::vector<std::string> arguments{"--display", "terminal", "--seed",   std::to_string(Seed),
                                      "--rate",    Rate,       "--frames", frames.string()};
