@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "host/escape_controls.hpp"
 #include "host/frame_changes.hpp"
 #include "host/png_image.hpp"
 #include "host/sharp_scaler.hpp"
@@ -224,8 +225,9 @@ class WindowMonitor final : public platform::Monitor {
       note = std::string(WindowTitle) + " - saved " + path.string();
     } catch (const platform::HostError& error) {
       // The run goes on: a lost screenshot is no reason to stop the animation.
-      std::fprintf(stderr, "dotsphere: screenshot not saved: %s\n", error.what());
-      note = std::string(WindowTitle) + " - screenshot not saved: " + error.what();
+      const std::string reason = EscapeControls(error.what());
+      std::fprintf(stderr, "dotsphere: screenshot not saved: %s\n", reason.c_str());
+      note = std::string(WindowTitle) + " - screenshot not saved: " + reason;
     }
     SDL_SetWindowTitle(window_, note.c_str());
     titleNoteUntil_ = std::chrono::steady_clock::now() + TitleNoteTime;
