@@ -1,14 +1,11 @@
 #pragma once
-// The program under test, as this build made it.
+// The program under test, as this build made it (program_path.cpp, built once for each
+// program).
 
 #include <string>
 
-#ifndef DOTSPHERE_BINARY
-#error "DOTSPHERE_BINARY must name the program under test"
-#endif
-
 namespace dotsphere::testing_support {
 
-inline const std::string Program = DOTSPHERE_BINARY;
+extern const std::string Program;
 
 }  // namespace dotsphere::testing_support
