@@ -71,7 +71,6 @@ TEST_P(GraphicsChoices, FollowTheOptionTheVariableAndTheTerminalsAnswers) {
   EXPECT_EQ(ChooseGraphics(requested, multiplexer, c.answers), c.expected) << c.what;
 }
 
-constexpr TerminalGraphics Auto = TerminalGraphics::Auto;
 constexpr TerminalGraphics Kitty = TerminalGraphics::Kitty;
 constexpr TerminalGraphics Sixel = TerminalGraphics::Sixel;
 constexpr TerminalGraphics Braille = TerminalGraphics::Braille;

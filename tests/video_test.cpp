@@ -277,7 +277,7 @@ TEST_P(ApngRecording, HoldsEveryFrameExactlyWithItsExactDelay) {
   ASSERT_EQ(apng.palette.size(), 768u);
   for (int i = 0; i < 256; ++i) {
     const host::Rgb8 colour = host::DefaultColour(static_cast<std::uint8_t>(i));
-    EXPECT_EQ(host::Rgb8(apng.palette[3 * i], apng.palette[3 * i + 1], apng.palette[3 * i + 2]), colour) << i;
+    EXPECT_EQ((host::Rgb8{apng.palette[3 * i], apng.palette[3 * i + 1], apng.palette[3 * i + 2]}), colour) << i;
   }
   ASSERT_EQ(apng.phys.size(), 9u);
   EXPECT_EQ(Be32(&apng.phys[0]), 6u);  // 6 pixels across to 5 down: each 5 wide to 6 tall
