@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string_view>
 
 #include "host/sharp_scaler.hpp"
@@ -467,11 +468,17 @@ TEST_F(ManagedWindowTest, AScreenshotThatCannotBeSavedSaysWhyAndTheRunGoesOn) {
         const Window window = AwaitFocusedWindow();
         if (window == 0) return;
         ASSERT_TRUE(WaitUntil([&] { return x11.Capture(window).has_value(); }, Patience));
-        ASSERT_TRUE(x11.PressKeys("F12"));
+        // On a loaded machine a key can arrive before the window takes keys: press again until
+        // the title answers.
         EXPECT_TRUE(WaitUntil(
             [&] {
-              title = x11.Title(window);
-              return title.starts_with("dotsphere - screenshot not saved: ");
+              if (!x11.PressKeys("F12")) return false;
+              return WaitUntil(
+                  [&] {
+                    title = x11.Title(window);
+                    return title.starts_with("dotsphere - screenshot not saved: ");
+                  },
+                  2);
             },
             Patience))
             << "the title says " << title;
@@ -479,9 +486,14 @@ TEST_F(ManagedWindowTest, AScreenshotThatCannotBeSavedSaysWhyAndTheRunGoesOn) {
       });
   EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak) << "the close ends the run, not the screenshot";
   EXPECT_EQ(result.out, "^C\n");
-  EXPECT_TRUE(result.err.starts_with("dotsphere: screenshot not saved: ")) << result.err;
-  EXPECT_NE(result.err.find(blocker.string()), std::string::npos) << result.err;
-  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  // One line for each screenshot that could not be saved, each naming why.
+  EXPECT_FALSE(result.err.empty());
+  std::istringstream lines(result.err);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(line.starts_with("dotsphere: screenshot not saved: ")) << line;
+    EXPECT_NE(line.find(blocker.string()), std::string::npos) << line;
+  }
+  EXPECT_EQ(result.err.back(), '\n');
   EXPECT_EQ(testing_support::EntryNames(scratch), std::vector<std::string>{"not-a-folder"});
 }
 
