@@ -202,12 +202,12 @@ std::string ZshCompletion(std::span<const std::string_view> programs) {
   script += "\n# zsh completion for dotsphere, made from its option table\n_arguments -S";
   for (const OptionSpec& option : OptionTable()) {
     const std::string description = "[" + ZshDescription(ShortHelp(option.help)) + "]";
-    std::string spec;
+    std::string completion;
     if (option.shortName.empty()) {
-      spec = SingleQuoted(std::string(option.name) + (option.valueName.empty() ? "" : "=") + description);
+      completion = SingleQuoted(std::string(option.name) + (option.valueName.empty() ? "" : "=") + description);
     } else {
       // Either spelling, but not both.
-      spec = SingleQuoted("(" + std::string(option.shortName) + " " + std::string(option.name) + ")") + "{" +
+      completion = SingleQuoted("(" + std::string(option.shortName) + " " + std::string(option.name) + ")") + "{" +
              std::string(option.shortName) + "," + std::string(option.name) + "}" +
              SingleQuoted((option.valueName.empty() ? "" : "=") + description);
     }
@@ -228,8 +228,8 @@ std::string ZshCompletion(std::span<const std::string_view> programs) {
         value = ":_files";
         break;
     }
-    if (!value.empty()) spec += SingleQuoted(":" + std::string(option.valueName) + value);
-    script += " \\\n  " + spec;
+    if (!value.empty()) completion += SingleQuoted(":" + std::string(option.valueName) + value);
+    script += " \\\n  " + completion;
   }
   return script + "\n";
 }
