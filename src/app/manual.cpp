@@ -208,8 +208,8 @@ std::string ZshCompletion(std::span<const std::string_view> programs) {
     } else {
       // Either spelling, but not both.
       completion = SingleQuoted("(" + std::string(option.shortName) + " " + std::string(option.name) + ")") + "{" +
-             std::string(option.shortName) + "," + std::string(option.name) + "}" +
-             SingleQuoted((option.valueName.empty() ? "" : "=") + description);
+                   std::string(option.shortName) + "," + std::string(option.name) + "}" +
+                   SingleQuoted((option.valueName.empty() ? "" : "=") + description);
     }
     std::string value;
     switch (KindOf(option)) {
