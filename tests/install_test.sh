@@ -2,10 +2,12 @@
 # Installs the build into a temporary folder, as `cmake --install` does for a user or a
 # packager, and checks the installed tree: every file in place, the program runs, and the
 # desktop entry, AppStream metadata, manual page and shell completions pass their own tools.
-#   install_test.sh BUILD_FOLDER VERSION
+#   install_test.sh BUILD_FOLDER VERSION DISPLAYS
+# DISPLAYS: the --display values the build offers, in the program's order.
 set -euo pipefail
 build=$1
 version=$2
+displays=$3
 
 fail() {
   echo "install test: $*" >&2
@@ -84,10 +86,11 @@ bash_words=$(bash -c 'source "$1"
   COMP_WORDS=(dotsphere --display ""); COMP_CWORD=2; _dotsphere; echo "${COMPREPLY[*]}"
   COMP_WORDS=(dotsphere --ful); COMP_CWORD=1; _dotsphere; echo "${COMPREPLY[*]}"' _ \
   "$usr/share/bash-completion/completions/dotsphere")
-[ "$bash_words" = $'auto window terminal none\n--fullscreen' ] || fail "bash completion gave: $bash_words"
+[ "$bash_words" = "$displays"$'\n--fullscreen' ] || fail "bash completion gave: $bash_words"
 fish_words=$(fish -c 'source $argv[1]; complete -C "dotsphere --display="; complete -C "dotsphere --ful"' \
   "$usr/share/fish/vendor_completions.d/dotsphere.fish" | cut -f1 | tr '\n' ' ')
-[ "$fish_words" = "--display=auto --display=none --display=terminal --display=window --fullscreen " ] ||
+fish_expected=$(printf -- '--display=%s\n' $displays | LC_ALL=C sort | tr '\n' ' ')
+[ "$fish_words" = "$fish_expected--fullscreen " ] ||
   fail "fish completion gave: $fish_words"
 zsh -n "$usr/share/zsh/vendor-completions/_dotsphere" || fail "zsh completion does not parse"
 echo "installed tree checked"
