@@ -157,6 +157,22 @@ TEST(TerminalMonitor, TerminationGivesTheTerminalBackAndEndsWith128PlusTheSignal
   }
 }
 
+TEST(ProgressLine, IsErasedWhenTheRecordingIsEndedFromOutside) {
+  testing_support::ScratchFolder folder;
+  std::string shown;
+  // Paced at 200 Hz the recording takes two seconds; its line appears after the first.
+  const TerminalResult result =
+      RunInTerminal({Program, "--display", "none", "--rate", "200", "--record", (folder.path() / "run.gif").string()},
+                    [&](int pid, int master) {
+                      ASSERT_TRUE(ReadUntil(master, shown, " frames ("));
+                      kill(pid, SIGTERM);
+                    });
+  EXPECT_EQ(result.process.exitStatus, platform::ExitOnSignal(SIGTERM));
+  shown += result.process.out;
+  EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << "the shell's prompt would follow the line: " << shown;
+  EXPECT_TRUE(testing_support::EntryNames(folder.path()).empty());
+}
+
 TEST(TerminalMonitor, CtrlCFinishesTheRunThenPrintsCaretCOnTheShellScreen) {
   const TerminalResult result = RunInTerminal({Program, "--display", "terminal", "--rate", "200"}, [](int, int master) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

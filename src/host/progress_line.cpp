@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/escape_controls.hpp"
+#include "platform/terminal_modes.hpp"
 
 namespace dotsphere::host {
 
@@ -25,12 +26,14 @@ void ProgressLine::Update(int done) {
   std::fprintf(stderr, "\rdotsphere: recording %s: %d/%d frames (%d%%)\033[K", label_.c_str(), done, total_,
                done * 100 / total_);
   std::fflush(stderr);
+  platform::terminal::SetErrorLineShown(true);
   shown_ = true;
   lastShown_ = now;
 }
 
 void ProgressLine::Clear() noexcept {
   if (!shown_) return;
+  platform::terminal::SetErrorLineShown(false);
   std::fputs("\r\033[K", stderr);
   std::fflush(stderr);
   shown_ = false;

@@ -22,6 +22,20 @@ volatile std::sig_atomic_t clearedFlags = 0;
 volatile std::sig_atomic_t suspended = 0;
 volatile std::sig_atomic_t suspendedSettings = 0;
 volatile std::sig_atomic_t suspendedRestoreLength = 0;
+volatile std::sig_atomic_t errorLineShown = 0;
+
+// Writes what fits at once: a stalled terminal must not hold up the way out.
+void WriteWithoutWaiting(int descriptor, const char* bytes, std::size_t length) {
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (flags >= 0) fcntl(descriptor, F_SETFL, flags | O_NONBLOCK);
+  for (std::size_t written = 0; written < length;) {
+    const ssize_t count = write(descriptor, bytes + written, length - written);
+    if (count <= 0) break;
+    written += static_cast<std::size_t>(count);
+  }
+  // The open file is shared with the shell, which expects it blocking.
+  if (flags >= 0) fcntl(descriptor, F_SETFL, flags);
+}
 
 // Changing a terminal from a background job would stop the process (SIGTTOU).
 bool OwnsTerminal() { return isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp(); }
@@ -69,22 +83,21 @@ void GiveBack() noexcept {
       flowing.c_iflag &= ~static_cast<tcflag_t>(IXON);
       tcsetattr(STDOUT_FILENO, TCSANOW, &flowing);
     }
-    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
-    if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
-    for (std::size_t written = 0; written < length;) {
-      const ssize_t count = write(STDOUT_FILENO, restoreSequence.data() + written, length - written);
-      if (count <= 0) break;
-      written += static_cast<std::size_t>(count);
-    }
-    // The open file is shared with the shell, which expects it blocking.
-    if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags);
+    WriteWithoutWaiting(STDOUT_FILENO, restoreSequence.data(), length);
     if (terminal) tcsetattr(STDOUT_FILENO, TCSANOW, &output);
+  }
+  if (errorLineShown != 0) {
+    errorLineShown = 0;
+    constexpr std::string_view EraseLine = "\r\033[K";
+    WriteWithoutWaiting(STDERR_FILENO, EraseLine.data(), EraseLine.size());
   }
   if (settingsSaved != 0) {
     tcsetattr(STDIN_FILENO, TCSANOW, &original);
     settingsSaved = 0;
   }
 }
+
+void SetErrorLineShown(bool shown) noexcept { errorLineShown = shown ? 1 : 0; }
 
 void Suspend() noexcept {
   if (settingsSaved == 0 && restoreLength == 0) return;

@@ -17,6 +17,10 @@ void SuppressEcho();
 // the cursor); empty for none. Kept in static storage for the signal path, at most 128 bytes.
 void SetRestoreSequence(std::string_view sequence);
 
+// Whether stderr shows a line of the program's that is rewritten in place (a progress line):
+// giving the terminal back erases it, so that the shell's prompt does not follow it.
+void SetErrorLineShown(bool shown) noexcept;
+
 // Writes the restore sequence and puts the saved settings back. Never blocks: output still
 // queued for the terminal is dropped first, and what cannot be written at once is given up.
 // Async-signal-safe; safe to call more than once.
