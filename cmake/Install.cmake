@@ -71,6 +71,12 @@ else()
   set(dotsphere_zsh_completions ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
 endif()")
 install(TARGETS ${DOTSPHERE_PROGRAMS} RUNTIME DESTINATION "\${dotsphere_programs}")
+# The video recorder where the programs look for it, relative to their own folder; a private
+# module, not a library for others to link, so it needs no ldconfig.
+if(TARGET dotsphere_video)
+  install(TARGETS dotsphere_video LIBRARY DESTINATION ${DOTSPHERE_VIDEO_MODULE_DIR}
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
 install(FILES ${DOTSPHERE_MANUAL}.gz ${manual_links} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES data/dotsphere.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${reference}/${DOTSPHERE_APPSTREAM_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

@@ -6,7 +6,7 @@
 #include "host/apng_recorder.hpp"
 #include "host/gif_recorder.hpp"
 #ifdef DOTSPHERE_HAVE_FFMPEG
-#include "host/video_recorder.hpp"
+#include "host/video_module.hpp"
 #endif
 
 namespace dotsphere::host {
@@ -25,7 +25,7 @@ std::unique_ptr<platform::FrameObserver> MakeApng(const RecordingSettings& setti
 #ifdef DOTSPHERE_HAVE_FFMPEG
 template <VideoFormat format>
 std::unique_ptr<platform::FrameObserver> MakeVideo(const RecordingSettings& settings) {
-  return std::make_unique<VideoRecorder>(format, settings);
+  return LoadVideoRecorder(format, settings);
 }
 constexpr MakeRecorder* MakeMp4 = MakeVideo<VideoFormat::Mp4>;
 constexpr MakeRecorder* MakeWebM = MakeVideo<VideoFormat::WebM>;

@@ -424,3 +424,8 @@ void VideoRecorder::Finish() { encoder_->Finish(); }
 void VideoRecorder::Abandon() noexcept { encoder_->Abandon(); }
 
 }  // namespace dotsphere::host
+
+extern "C" __attribute__((visibility("default"))) dotsphere::platform::FrameObserver* dotsphere_make_video_recorder(
+    dotsphere::host::VideoFormat format, const dotsphere::host::RecordingSettings& settings) {
+  return new dotsphere::host::VideoRecorder(format, settings);
+}

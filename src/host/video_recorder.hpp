@@ -2,6 +2,11 @@
 // The animation as a video file through FFmpeg's libraries: every frame, each at its exact
 // time. The encoding runs on a thread of its own, so that a watched run keeps its pace and an
 // unpaced one goes as fast as the encoder does.
+//
+// This code and FFmpeg live in a module of their own that the program loads only to record a
+// video (see video_module.hpp), since loading FFmpeg's libraries costs every run tens of
+// milliseconds. The module takes the rest of the host (the output file, the progress line)
+// from the program, so that there is one registry of temporaries for the signal path.
 
 #include <memory>
 
@@ -31,4 +36,11 @@ class VideoRecorder : public platform::FrameObserver {
   std::unique_ptr<Encoder> encoder_;
 };
 
+// The module's one entry point, found by this name. Opens the output at once, as every recorder
+// does; throws platform::HostError. The caller owns the result.
+inline constexpr const char* VideoRecorderEntry = "dotsphere_make_video_recorder";
+using MakeVideoRecorder = platform::FrameObserver*(VideoFormat format, const RecordingSettings& settings);
+
 }  // namespace dotsphere::host
+
+extern "C" dotsphere::host::MakeVideoRecorder dotsphere_make_video_recorder;
