@@ -71,6 +71,20 @@ done
 "$usr/games/dotsphere" --version | grep -q "^dotsphere $version " || fail "the installed program is not $version"
 "$usr/games/dotsphere" --display none --rate 0 --seed 1 || fail "the installed program does not run"
 
+# A build that records videos installs its recorder, a private module of the programs, in the
+# library folder, and the installed programs under either prefix find it there.
+if [ -f "$build/dotsphere-video.so" ]; then
+  modules=$(cd "$usr" && find . -name dotsphere-video.so)
+  [[ $modules =~ ^\./lib/([a-z0-9_]+-[a-z0-9_]+-[a-z0-9_]+/)?dotsphere/dotsphere-video\.so$ ]] ||
+    fail "the video recorder is installed as: ${modules:-nothing}"
+  [ "$(stat -c %a "$usr/$modules")" = 644 ] || fail "the video recorder's mode is $(stat -c %a "$usr/$modules")"
+  for program in "$usr/games/dotsphere" "$root/home/.local/bin/dotsphere"; do
+    "$program" --display none --seed 1 --record "$root/run.mkv" || fail "$program does not record a video"
+    [ -s "$root/run.mkv" ] || fail "$program recorded an empty video"
+    rm "$root/run.mkv"
+  done
+fi
+
 # The icon at 256x256: a PNG's width and height follow its 16-byte signature and chunk header.
 size=$(od -An -tu1 -j16 -N8 "$usr/share/icons/hicolor/256x256/apps/dotsphere.png" | tr -s ' ')
 [ "$size" = " 0 0 1 0 0 0 1 0" ] || fail "the 256x256 icon is not 256x256:$size"

@@ -475,6 +475,49 @@ TEST_F(VideoTest, FailuresLeaveNoFile) {
   }
 }
 
+// FFmpeg is loaded from the program's own module only to record a video, found beside the
+// program or in the installed library folder and nowhere else. A copy of the program without
+// it refuses a video before writing anything, even with the real module in the folder it
+// starts in and on LD_LIBRARY_PATH, and records every other format as before.
+TEST_F(VideoTest, AProgramWithoutItsVideoModuleRefusesVideosAndRecordsTheRest) {
+  const fs::path bin = scratch / "bin";
+  const fs::path planted = scratch / "planted";
+  const fs::path out = scratch / "out";
+  for (const fs::path& folder : {bin, planted, out}) fs::create_directory(folder);
+  fs::copy_file(Program, bin / "dotsphere");
+  fs::copy_file(fs::path(Program).parent_path() / "dotsphere-video.so", planted / "dotsphere-video.so");
+  const std::string real = fs::canonical(scratch).string();
+  const auto run = [&](const std::string& name) {
+    return testing_support::RunProcess(
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", planted.string(), (bin / "dotsphere").string(), "--display",
+         "none", "--rate", "0", "--record", (out / name).string()},
+        {}, {"LD_LIBRARY_PATH=" + planted.string()});
+  };
+  const std::string context = "dotsphere: cannot record to " + (out / "run.mp4").string() + ": the video recorder ";
+
+  const ProcessResult missing = run("run.mp4");
+  EXPECT_EQ(missing.exitStatus, platform::ExitHostFailure);
+  EXPECT_TRUE(missing.err.starts_with(context + real + "/lib/")) << missing.err;
+  EXPECT_TRUE(missing.err.ends_with(
+      "/dotsphere/dotsphere-video.so did not load: cannot open shared object file: No such file or directory\n"))
+      << missing.err;
+  EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;
+  EXPECT_EQ(missing.out, "");
+
+  // Beside the program it is the one looked for, and what does not load is named with the
+  // loader's reason.
+  std::ofstream(bin / "dotsphere-video.so") << "not a library";
+  const ProcessResult broken = run("run.mp4");
+  EXPECT_EQ(broken.exitStatus, platform::ExitHostFailure);
+  EXPECT_TRUE(broken.err.starts_with(context + real + "/bin/dotsphere-video.so did not load: ")) << broken.err;
+  EXPECT_EQ(std::count(broken.err.begin(), broken.err.end(), '\n'), 1) << broken.err;
+  EXPECT_EQ(testing_support::EntryNames(out), std::vector<std::string>{});
+
+  const ProcessResult gif = run("run.gif");
+  EXPECT_EQ(gif.exitStatus, platform::ExitFinished) << gif.err;
+  EXPECT_EQ(testing_support::EntryNames(out), std::vector<std::string>{"run.gif"});
+}
+
 TEST_F(VideoTest, TerminationLeavesNoHalfWrittenVideo) {
   const ProcessResult result =
       testing_support::RunProcess({Program, "--display", "none", "--rate", "100", "--record",
