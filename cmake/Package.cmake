@@ -1,5 +1,5 @@
 # The Debian package: `cpack -G DEB` in the build folder. Its runtime dependencies are computed
-# by dpkg-shlibdeps from the libraries the programs link.
+# by dpkg-shlibdeps from the libraries the programs and the video recorder module link.
 
 set(DOTSPHERE_MAINTAINER "dotsphere authors <dotsphere@dotsphere.example>" CACHE STRING
     "The Debian package's maintainer, as \"Name <address>\"")
