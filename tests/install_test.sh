@@ -72,13 +72,14 @@ done
 "$usr/games/dotsphere" --display none --rate 0 --seed 1 || fail "the installed program does not run"
 
 # A build that records videos installs its recorder, a private module of the programs, in the
-# library folder, and the installed programs under either prefix find it there.
+# library folder, and the installed programs of both back ends, under either prefix, find it
+# there.
 if [ -f "$build/dotsphere-video.so" ]; then
   modules=$(cd "$usr" && find . -name dotsphere-video.so)
   [[ $modules =~ ^\./lib/([a-z0-9_]+-[a-z0-9_]+-[a-z0-9_]+/)?dotsphere/dotsphere-video\.so$ ]] ||
     fail "the video recorder is installed as: ${modules:-nothing}"
   [ "$(stat -c %a "$usr/$modules")" = 644 ] || fail "the video recorder's mode is $(stat -c %a "$usr/$modules")"
-  for program in "$usr/games/dotsphere" "$root/home/.local/bin/dotsphere"; do
+  for program in "$usr"/games/dotsphere* "$root/home/.local/bin/dotsphere"; do
     "$program" --display none --seed 1 --record "$root/run.mkv" || fail "$program does not record a video"
     [ -s "$root/run.mkv" ] || fail "$program recorded an empty video"
     rm "$root/run.mkv"
