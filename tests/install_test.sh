@@ -99,9 +99,11 @@ lint=$(zcat "$usr/share/man/man6/dotsphere.6.gz" | mandoc -T lint 2>&1) || true
 # Each completion offers the options and the displays as a shell would.
 bash_words=$(bash -c 'source "$1"
   COMP_WORDS=(dotsphere --display ""); COMP_CWORD=2; _dotsphere; echo "${COMPREPLY[*]}"
-  COMP_WORDS=(dotsphere --ful); COMP_CWORD=1; _dotsphere; echo "${COMPREPLY[*]}"' _ \
+  COMP_WORDS=(dotsphere --ful); COMP_CWORD=1; _dotsphere; echo "${COMPREPLY[*]}"
+  COMP_WORDS=(dotsphere --aspect 4 :); COMP_CWORD=3; _dotsphere; echo "${COMPREPLY[*]}"' _ \
   "$usr/share/bash-completion/completions/dotsphere")
-[ "$bash_words" = "$displays"$'\n--fullscreen' ] || fail "bash completion gave: $bash_words"
+# bash splits "4:" at the colon, and puts the answer after it.
+[ "$bash_words" = "$displays"$'\n--fullscreen\n3' ] || fail "bash completion gave: $bash_words"
 fish_words=$(fish -c 'source $argv[1]; complete -C "dotsphere --display="; complete -C "dotsphere --ful"' \
   "$usr/share/fish/vendor_completions.d/dotsphere.fish" | cut -f1 | tr '\n' ' ')
 fish_expected=$(printf -- '--display=%s\n' $displays | LC_ALL=C sort | tr '\n' ' ')

@@ -140,7 +140,9 @@ std::string BashCompletion(std::span<const std::string_view> programs) {
         action = "return";
         break;
       case ValueKind::Choices:
-        action = "COMPREPLY=($(compgen -W " + SingleQuoted(Joined(option.choices())) + " -- \"$cur\")); return";
+        // Offered whole, then without the part before a ":" that bash has already split off.
+        action = "COMPREPLY=($(compgen -W " + SingleQuoted(Joined(option.choices())) +
+                 " -- \"$lead$cur\")); COMPREPLY=(\"${COMPREPLY[@]#\"$lead\"}\"); return";
         break;
       case ValueKind::Directory:
         action = "compopt -o filenames; COMPREPLY=($(compgen -d -- \"$cur\")); return";
@@ -153,12 +155,20 @@ std::string BashCompletion(std::span<const std::string_view> programs) {
   }
   std::string script = "# bash completion for dotsphere, made from its option table\n" + function +
                        "() {\n"
-                       "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]:-} word\n"
-                       "  # bash splits --option=value at the \"=\".\n"
+                       "  local cur=${COMP_WORDS[COMP_CWORD]} lead= at=$COMP_CWORD word\n"
+                       "  # bash splits a value such as 4:3 at the \":\": lead is the part before it, and at\n"
+                       "  # is where the value starts.\n"
+                       "  if [[ $cur == \":\" ]]; then\n"
+                       "    lead=${COMP_WORDS[at-1]:-}: cur= at=$((at - 1))\n"
+                       "  elif [[ ${COMP_WORDS[at-1]:-} == \":\" ]]; then\n"
+                       "    lead=${COMP_WORDS[at-2]:-}: at=$((at - 2))\n"
+                       "  fi\n"
+                       "  local prev=${COMP_WORDS[at-1]:-}\n"
+                       "  # It splits --option=value at the \"=\".\n"
                        "  if [[ $cur == \"=\" ]]; then\n"
                        "    cur=\n"
                        "  elif [[ $prev == \"=\" ]]; then\n"
-                       "    prev=${COMP_WORDS[COMP_CWORD-2]:-}\n"
+                       "    prev=${COMP_WORDS[at-2]:-}\n"
                        "  fi\n"
                        "  for word in \"${COMP_WORDS[@]:1:COMP_CWORD-1}\"; do\n"
                        "    [[ $word == -- ]] && return\n"
