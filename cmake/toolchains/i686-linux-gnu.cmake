@@ -26,6 +26,8 @@ if(NOT DEFINED DOTSPHERE_I686_EMULATOR)
   endif()
   set(DOTSPHERE_I686_EMULATOR ${emulate} CACHE BOOL "Run the i686 programs under qemu-i386, not on this processor")
 endif()
+# CMake's own test projects read this file too: they take the answer instead of asking again.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES DOTSPHERE_I686_EMULATOR)
 # CMake runs a cross-compiled program at build time (the icons) and in the tests only through
 # an emulator; where none is needed, env stands in, starting the program as it is.
 if(DOTSPHERE_I686_EMULATOR)
