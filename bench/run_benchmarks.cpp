@@ -10,9 +10,9 @@
 #include <string>
 
 #include "geometry/rotation.hpp"
-#include "host/frame_writer.hpp"
-#include "host/gif_recorder.hpp"
-#include "host/recorders.hpp"
+#include "host/recorders/frame_writer.hpp"
+#include "host/recorders/gif_recorder.hpp"
+#include "host/recorders/recorders.hpp"
 #include "platform/host.hpp"
 #include "platform/platform.hpp"
 #include "scene/animation.hpp"

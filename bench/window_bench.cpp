@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "x11_session.hpp"
+#include "support/x11_session.hpp"
 
 namespace dotsphere {
 namespace {

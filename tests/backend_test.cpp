@@ -7,10 +7,10 @@
 #include <filesystem>
 
 #include "platform/exit_status.hpp"
-#include "png_reader.hpp"
-#include "process.hpp"
 #include "scene/animation.hpp"
-#include "scratch_folder.hpp"
+#include "support/png_reader.hpp"
+#include "support/process.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace dotsphere {
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/exit_status.hpp"
-#include "process.hpp"
-#include "program.hpp"
-#include "scratch_folder.hpp"
+#include "support/process.hpp"
+#include "support/program.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace dotsphere {
 namespace {

@@ -6,8 +6,8 @@
 #include "display/plot.hpp"
 #include "display/redraw.hpp"
 #include "platform/platform.hpp"
-#include "runtime_error.hpp"
 #include "scene/scene_data.hpp"
+#include "support/runtime_error.hpp"
 
 namespace dotsphere {
 namespace {

@@ -20,14 +20,14 @@
 #include <sstream>
 #include <thread>
 
-#include "host/palette.hpp"
+#include "host/picture/palette.hpp"
 #include "platform/exit_status.hpp"
-#include "png_reader.hpp"
-#include "process.hpp"
-#include "program.hpp"
 #include "scene/animation.hpp"
-#include "scratch_folder.hpp"
-#include "x11_session.hpp"
+#include "support/png_reader.hpp"
+#include "support/process.hpp"
+#include "support/program.hpp"
+#include "support/scratch_folder.hpp"
+#include "support/x11_session.hpp"
 
 #ifndef DOTSPHERE_TERMINAL_SIZE_PROBE
 #error "DOTSPHERE_TERMINAL_SIZE_PROBE must name the program that reports the terminal's size"

@@ -8,8 +8,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "process.hpp"
-#include "sweep.hpp"
+#include "support/process.hpp"
+#include "support/sweep.hpp"
 
 namespace dotsphere {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "geometry/projection.hpp"
 #include "geometry/rotation.hpp"
-#include "runtime_error.hpp"
 #include "scene/scene_data.hpp"
+#include "support/runtime_error.hpp"
 
 namespace dotsphere {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "host/gif_recorder.hpp"
+#include "host/recorders/gif_recorder.hpp"
 #include "platform/platform.hpp"
 #include "scene/animation.hpp"
 

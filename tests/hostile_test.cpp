@@ -29,10 +29,10 @@
 #include <thread>
 
 #include "platform/exit_status.hpp"
-#include "process.hpp"
-#include "program.hpp"
 #include "scene/animation.hpp"
-#include "scratch_folder.hpp"
+#include "support/process.hpp"
+#include "support/program.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace dotsphere {
 namespace {

@@ -1,6 +1,7 @@
 // The folders under src are layers, and each may include only the ones below it: the machine
 // knows no host, a host knows nothing of the animation's arithmetic, and the animation knows
-// neither the hosts nor the command line. Read from the #include lines of the sources.
+// neither the hosts nor the command line; within the host, no way of showing or storing frames
+// knows another. Read from the #include lines of the sources.
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,37 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::set<std::string> Animation{"numeric", "scene", "geometry", "display", "platform"};
+const std::set<std::string> AllOfIt{"app",
+                                    "numeric",
+                                    "scene",
+                                    "geometry",
+                                    "display",
+                                    "platform",
+                                    "host",
+                                    "host/picture",
+                                    "host/output",
+                                    "host/terminal",
+                                    "host/window",
+                                    "host/recorders",
+                                    "host/recorders/video"};
 
-// Folder -> the folders its files may include. A new folder needs a row here.
+// Folder -> the folders its files may include. A new folder needs a row here. The host's wings
+// (a way of showing or of storing frames each) share the picture and the output files, and
+// never include one another; the host's top level is the table of monitors that names them.
 const std::map<std::string, std::set<std::string>> MayInclude{
     {"platform", {"platform"}},
     {"numeric", {"numeric", "platform"}},
     {"scene", Animation},
     {"geometry", Animation},
     {"display", Animation},
-    {"host", {"host", "platform"}},
-    {"app", {"app", "host", "numeric", "scene", "geometry", "display", "platform"}},
+    {"host/picture", {"host/picture", "platform"}},
+    {"host/output", {"host/output", "host/picture", "platform"}},
+    {"host", {"host", "host/terminal", "host/window", "host/picture", "host/output", "platform"}},
+    {"host/terminal", {"host/terminal", "host", "host/picture", "host/output", "platform"}},
+    {"host/window", {"host/window", "host", "host/picture", "host/output", "platform"}},
+    {"host/recorders", {"host/recorders", "host/recorders/video", "host/picture", "host/output", "platform"}},
+    {"host/recorders/video", {"host/recorders/video", "host/recorders", "host/picture", "host/output", "platform"}},
+    {"app", AllOfIt},
 };
 
 struct Include {
@@ -59,7 +81,8 @@ std::vector<Include> ProjectIncludes() {
   return includes;
 }
 
-std::string Folder(const std::string& path) { return path.substr(0, path.find('/')); }
+// The folder a file is in, relative to src: "scene", or "host/terminal" for a host's wing.
+std::string Folder(const std::string& path) { return fs::path(path).parent_path().generic_string(); }
 
 TEST(Layering, EveryIncludeGoesToTheSameOrALowerLayer) {
   const std::vector<Include> includes = ProjectIncludes();
@@ -68,7 +91,7 @@ TEST(Layering, EveryIncludeGoesToTheSameOrALowerLayer) {
     const std::string where = include.file + ":" + std::to_string(include.line) + ": \"" + include.target + "\"";
     const auto allowed = MayInclude.find(Folder(include.file));
     ASSERT_NE(allowed, MayInclude.end()) << where << ": give the folder " << Folder(include.file) << " its layer";
-    EXPECT_NE(include.target.find('/'), std::string::npos) << where << ": name the folder, as in \"scene/cloud.hpp\"";
+    EXPECT_FALSE(Folder(include.target).empty()) << where << ": name the folder, as in \"scene/cloud.hpp\"";
     EXPECT_TRUE(allowed->second.contains(Folder(include.target))) << where << ": a layer may not include this";
   }
 }

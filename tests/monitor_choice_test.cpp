@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/monitors.hpp"
-#include "host/window_drivers.hpp"
+#include "host/window/window_drivers.hpp"
 
 namespace dotsphere::host {
 namespace {

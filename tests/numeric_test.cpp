@@ -13,7 +13,7 @@
 #include "numeric/integer.hpp"
 #include "numeric/real6.hpp"
 #include "platform/exit_status.hpp"
-#include "runtime_error.hpp"
+#include "support/runtime_error.hpp"
 
 namespace dotsphere {
 namespace {

@@ -20,7 +20,7 @@
 #endif
 constexpr const char* UnknownDisplay = "unknown display 'vga': choose auto, " WindowChoice "terminal, none";
 #include "app/reference.hpp"
-#include "host/escape_controls.hpp"
+#include "host/output/escape_controls.hpp"
 #include "platform/platform.hpp"
 
 namespace dotsphere::app {

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "fixtures.hpp"
-#include "host/frame_writer.hpp"
-#include "host/palette.hpp"
-#include "host/png_image.hpp"
-#include "png_reader.hpp"
+#include "host/output/png_image.hpp"
+#include "host/picture/palette.hpp"
+#include "host/recorders/frame_writer.hpp"
 #include "scene/animation.hpp"
-#include "scratch_folder.hpp"
+#include "support/fixtures.hpp"
+#include "support/png_reader.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace dotsphere::host {
 namespace {

@@ -10,13 +10,13 @@
 #include <fstream>
 #include <thread>
 
-#include "fixtures.hpp"
 #include "platform/exit_status.hpp"
-#include "png_reader.hpp"
-#include "process.hpp"
-#include "program.hpp"
 #include "scene/animation.hpp"
-#include "scratch_folder.hpp"
+#include "support/fixtures.hpp"
+#include "support/png_reader.hpp"
+#include "support/process.hpp"
+#include "support/program.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace dotsphere {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/apng_recorder.hpp"
-#include "host/rational.hpp"
-#include "host/yuv_converter.hpp"
+#include "host/picture/yuv_converter.hpp"
+#include "host/recorders/apng_recorder.hpp"
+#include "host/recorders/rational.hpp"
 
 namespace dotsphere::host {
 namespace {

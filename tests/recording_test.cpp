@@ -14,11 +14,11 @@
 
 #include "platform/exit_status.hpp"
 #include "platform/platform.hpp"
-#include "png_reader.hpp"
-#include "process.hpp"
-#include "program.hpp"
 #include "scene/animation.hpp"
-#include "scratch_folder.hpp"
+#include "support/png_reader.hpp"
+#include "support/process.hpp"
+#include "support/program.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace dotsphere {
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "fixtures.hpp"
 #include "platform/exit_status.hpp"
 #include "platform/host.hpp"
 #include "scene/animation.hpp"
 #include "scene/cloud.hpp"
 #include "scene/scene_data.hpp"
+#include "support/fixtures.hpp"
 
 namespace dotsphere {
 namespace {

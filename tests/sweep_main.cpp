@@ -12,7 +12,7 @@
 #include "geometry/rotation.hpp"
 #include "scene/animation.hpp"
 #include "scene/scene_data.hpp"
-#include "sweep.hpp"
+#include "support/sweep.hpp"
 
 namespace dotsphere {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "host/terminal_cells.hpp"
+#include "host/terminal/terminal_cells.hpp"
 
 namespace dotsphere::host {
 namespace {

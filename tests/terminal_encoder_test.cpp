@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "host/kitty_encoder.hpp"
-#include "host/sixel_encoder.hpp"
-#include "png_reader.hpp"
-#include "scratch_folder.hpp"
+#include "host/terminal/kitty_encoder.hpp"
+#include "host/terminal/sixel_encoder.hpp"
+#include "support/png_reader.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace dotsphere::host {
 namespace {

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "host/terminal_environment.hpp"
+#include "host/terminal/terminal_environment.hpp"
 #include "platform/host.hpp"
 
 namespace dotsphere::host {

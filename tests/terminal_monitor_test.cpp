@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/terminal_monitor.hpp"
+#include "host/terminal/terminal_monitor.hpp"
 #include "platform/exit_status.hpp"
 #include "platform/host.hpp"
 #include "platform/runtime_error.hpp"

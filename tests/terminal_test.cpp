@@ -18,9 +18,9 @@
 #include <thread>
 
 #include "platform/exit_status.hpp"
-#include "process.hpp"
-#include "program.hpp"
-#include "scratch_folder.hpp"
+#include "support/process.hpp"
+#include "support/program.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace dotsphere {
 namespace {

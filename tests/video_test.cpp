@@ -16,16 +16,16 @@
 #include <sstream>
 #include <thread>
 
-#include "host/palette.hpp"
-#include "host/rational.hpp"
-#include "host/sharp_scaler.hpp"
-#include "host/window_layout.hpp"
+#include "host/picture/palette.hpp"
+#include "host/picture/picture_layout.hpp"
+#include "host/picture/sharp_scaler.hpp"
+#include "host/recorders/rational.hpp"
 #include "platform/exit_status.hpp"
-#include "png_reader.hpp"
-#include "process.hpp"
-#include "program.hpp"
 #include "scene/animation.hpp"
-#include "scratch_folder.hpp"
+#include "support/png_reader.hpp"
+#include "support/process.hpp"
+#include "support/program.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace dotsphere {
 namespace {

@@ -10,10 +10,10 @@
 #include <filesystem>
 
 #include "platform/exit_status.hpp"
-#include "process.hpp"
-#include "program.hpp"
-#include "scratch_folder.hpp"
-#include "x11_session.hpp"  // last: Xlib defines None, Bool and Status as macros
+#include "support/process.hpp"
+#include "support/program.hpp"
+#include "support/scratch_folder.hpp"
+#include "support/x11_session.hpp"  // last: Xlib defines None, Bool and Status as macros
 
 namespace dotsphere {
 namespace {

@@ -17,15 +17,15 @@
 #include <sstream>
 #include <string_view>
 
-#include "host/sharp_scaler.hpp"
-#include "host/window_icon.hpp"
-#include "host/window_layout.hpp"
+#include "host/picture/picture_layout.hpp"
+#include "host/picture/sharp_scaler.hpp"
+#include "host/window/window_icon.hpp"
 #include "platform/exit_status.hpp"
-#include "png_reader.hpp"
-#include "process.hpp"
-#include "program.hpp"
-#include "scratch_folder.hpp"
-#include "x11_session.hpp"
+#include "support/png_reader.hpp"
+#include "support/process.hpp"
+#include "support/program.hpp"
+#include "support/scratch_folder.hpp"
+#include "support/x11_session.hpp"
 
 namespace dotsphere {
 namespace {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "host/palette.hpp"
-#include "host/window_icon.hpp"
+#include "host/picture/palette.hpp"
+#include "host/window/window_icon.hpp"
 #include "platform/host.hpp"
 #include "scene/animation.hpp"
 
@@ -183,7 +183,7 @@ std::string Svg(const std::vector<Dot>& dots) {
 std::string WindowIconSource(const std::vector<std::uint8_t>& rgba) {
   std::string source =
       "// Made by dotsphere_icon from a frame of the animation.\n"
-      "#include \"host/window_icon.hpp\"\n"
+      "#include \"host/window/window_icon.hpp\"\n"
       "\n"
       "namespace dotsphere::host {\n"
       "\n"

@@ -12,11 +12,11 @@
 #include <string>
 
 #include "app/options.hpp"
-#include "host/escape_controls.hpp"
-#include "host/frame_writer.hpp"
 #include "host/monitors.hpp"
-#include "host/progress_line.hpp"
-#include "host/recorders.hpp"
+#include "host/output/escape_controls.hpp"
+#include "host/output/progress_line.hpp"
+#include "host/recorders/frame_writer.hpp"
+#include "host/recorders/recorders.hpp"
 #include "numeric/extended.hpp"
 #include "numeric/trig_check.hpp"
 #include "platform/exit_status.hpp"

@@ -9,9 +9,9 @@
 
 #include "app/option_table.hpp"
 #include "app/reference.hpp"
-#include "host/frame_writer.hpp"
 #include "host/monitors.hpp"
-#include "host/output_file.hpp"
+#include "host/output/output_file.hpp"
+#include "host/recorders/frame_writer.hpp"
 #include "scene/animation.hpp"
 
 namespace dotsphere::app {

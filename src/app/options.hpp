@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "host/monitor_options.hpp"
-#include "host/rational.hpp"
-#include "host/recorders.hpp"
+#include "host/recorders/rational.hpp"
+#include "host/recorders/recorders.hpp"
 
 namespace dotsphere::app {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "host/terminal_environment.hpp"
-#include "host/window_layout.hpp"
+#include "host/picture/picture_layout.hpp"
+#include "host/terminal/terminal_environment.hpp"
 
 namespace dotsphere::host {
 

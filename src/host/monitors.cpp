@@ -5,10 +5,10 @@
 #include <array>
 #include <string_view>
 
-#include "host/terminal_monitor.hpp"
-#include "host/window_drivers.hpp"
+#include "host/terminal/terminal_monitor.hpp"
+#include "host/window/window_drivers.hpp"
 #if defined(DOTSPHERE_HAVE_WINDOW)
-#include "host/window_monitor.hpp"
+#include "host/window/window_monitor.hpp"
 #endif
 
 namespace dotsphere::host {

@@ -1,0 +1,93 @@
+#include "host/output/png_image.hpp"
+
+#include <png.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/output/output_file.hpp"
+#include "host/picture/palette.hpp"
+
+namespace dotsphere::host {
+
+namespace {
+
+// pHYs gives pixels per unit: 6 across to 5 down makes each pixel 5 wide to 6 tall.
+constexpr png_uint_32 PixelsPerUnitAcross = 6;
+constexpr png_uint_32 PixelsPerUnitDown = 5;
+
+struct PngFailure {
+  std::string message;
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+  failure->message = errno != 0 ? std::strerror(errno) : message;
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// Kept free of C++ objects with destructors, since libpng leaves it by longjmp.
+bool EncodePng(std::FILE* file, platform::FramePixels frame, PngFailure& failure) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
+  if (png == nullptr) {
+    failure.message = "out of memory";
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+    if (failure.message.empty()) failure.message = "out of memory";
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, platform::ScreenWidth, platform::ScreenHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const std::array<png_color, 256> palette = DefaultPaletteAs([](Rgb8 colour) {
+    return png_color{colour.red, colour.green, colour.blue};
+  });
+  png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  png_set_pHYs(png, info, PixelsPerUnitAcross, PixelsPerUnitDown, PNG_RESOLUTION_UNKNOWN);
+  std::array<png_bytep, platform::ScreenHeight> rows{};
+  for (int row = 0; row < platform::ScreenHeight; ++row)
+    rows[row] = const_cast<png_bytep>(frame.data() + platform::RowOffset(row));
+  png_set_rows(png, info, rows.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+void WriteFramePng(const std::filesystem::path& path, platform::FramePixels frame) {
+  OutputFile output(path, "cannot write " + path.string());
+  const int descriptor = output.TakeDescriptor();
+  std::FILE* file = fdopen(descriptor, "wb");
+  if (file == nullptr) {
+    const int reason = errno;
+    close(descriptor);
+    output.Fail(std::strerror(reason));
+  }
+  errno = 0;
+  PngFailure failure;
+  bool written = EncodePng(file, frame, failure);
+  std::string reason = failure.message;
+  if (written && std::fflush(file) != 0) {
+    written = false;
+    reason = std::strerror(errno);
+  }
+  if (std::fclose(file) != 0 && written) {
+    written = false;
+    reason = std::strerror(errno);
+  }
+  if (!written) output.Fail(reason);
+  output.Commit();
+}
+
+}  // namespace dotsphere::host

@@ -1,0 +1,44 @@
+#include "host/output/progress_line.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "host/output/escape_controls.hpp"
+#include "platform/terminal_modes.hpp"
+
+namespace dotsphere::host {
+
+namespace {
+
+constexpr auto QuietStart = std::chrono::seconds(1);
+constexpr auto ShortestInterval = std::chrono::milliseconds(100);
+
+}  // namespace
+
+ProgressLine::ProgressLine(bool enabled, std::string_view label, int total)
+    : enabled_(enabled && total > 0), label_(EscapeControls(label)), total_(total), start_(Clock::now()) {}
+
+void ProgressLine::Update(int done) {
+  if (!enabled_) return;
+  const Clock::time_point now = Clock::now();
+  if (now - start_ < QuietStart || (shown_ && now - lastShown_ < ShortestInterval)) return;
+  std::fprintf(stderr, "\rdotsphere: recording %s: %d/%d frames (%d%%)\033[K", label_.c_str(), done, total_,
+               done * 100 / total_);
+  std::fflush(stderr);
+  platform::terminal::SetErrorLineShown(true);
+  shown_ = true;
+  lastShown_ = now;
+}
+
+void ProgressLine::Clear() noexcept {
+  if (!shown_) return;
+  platform::terminal::SetErrorLineShown(false);
+  std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+  shown_ = false;
+}
+
+bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+}  // namespace dotsphere::host

@@ -1,0 +1,170 @@
+#include "host/recorders/apng_recorder.hpp"
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "host/picture/palette.hpp"
+#include "host/recorders/changed_area.hpp"
+
+namespace dotsphere::host {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 8> Signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr std::uint8_t PaletteColourType = 3;
+// pHYs gives pixels per unit: 6 across to 5 down makes each pixel 5 wide to 6 tall.
+constexpr std::uint32_t PixelsPerUnitAcross = 6;
+constexpr std::uint32_t PixelsPerUnitDown = 5;
+constexpr std::uint8_t DisposeNone = 0;  // the next frame is drawn over this one
+constexpr std::uint8_t BlendSource = 0;  // a frame's rectangle replaces what was there
+constexpr std::uint32_t PlayForever = 0;
+
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void Put16(std::vector<std::uint8_t>& out, std::uint16_t value) {
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+  out.push_back(static_cast<std::uint8_t>(value));
+}
+
+}  // namespace
+
+ApngDelay FrameDelay(Rational rate) {
+  Rational delay = BoundedFraction({rate.den, rate.num}, 0xFFFF);
+  if (delay.num == 0) delay = {1, 0xFFFF};  // players take a delay of 0 as "as fast as you can"
+  return {static_cast<std::uint16_t>(delay.num), static_cast<std::uint16_t>(delay.den)};
+}
+
+ApngRecorder::ApngRecorder(const RecordingSettings& settings)
+    : output_(settings.path, "cannot record to " + settings.path.string()),
+      descriptor_(output_.TakeDescriptor()),
+      progress_(settings.showProgress, settings.path.filename().string(), settings.frames),
+      delay_(FrameDelay(settings.rate)),
+      frames_(settings.frames) {
+  out_.assign(Signature.begin(), Signature.end());
+  std::vector<std::uint8_t> data;
+  Put32(data, platform::ScreenWidth);
+  Put32(data, platform::ScreenHeight);
+  data.insert(data.end(), {8, PaletteColourType, 0, 0, 0});  // deflate, adaptive filters, no interlace
+  Chunk("IHDR", data);
+  data.clear();
+  Put32(data, PixelsPerUnitAcross);
+  Put32(data, PixelsPerUnitDown);
+  data.push_back(0);  // the unit is unknown: only the pixels' shape is stated
+  Chunk("pHYs", data);
+  data.clear();
+  for (const Rgb8& colour : DefaultColours()) data.insert(data.end(), {colour.red, colour.green, colour.blue});
+  Chunk("PLTE", data);
+  data.assign({'C', 'o', 'm', 'm', 'e', 'n', 't', 0});
+  data.insert(data.end(), settings.comment.begin(), settings.comment.end());
+  Chunk("tEXt", data);
+  data.clear();
+  Put32(data, static_cast<std::uint32_t>(frames_));
+  Put32(data, PlayForever);  // as the GIF does
+  Chunk("acTL", data);
+  Flush();
+}
+
+void ApngRecorder::Flush() {
+  const std::uint8_t* bytes = out_.data();
+  std::size_t size = out_.size();
+  while (size > 0) {
+    const ssize_t written = write(descriptor_, bytes, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      const std::string reason = written < 0 ? std::strerror(errno) : "nothing written";
+      Abandon();
+      output_.Fail(reason);
+    }
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  out_.clear();
+}
+
+void ApngRecorder::CloseDescriptor() noexcept {
+  if (descriptor_ >= 0) close(descriptor_);
+  descriptor_ = -1;
+}
+
+void ApngRecorder::Chunk(const char type[4], const std::vector<std::uint8_t>& data) {
+  Put32(out_, static_cast<std::uint32_t>(data.size()));
+  const std::size_t start = out_.size();
+  out_.insert(out_.end(), type, type + 4);
+  out_.insert(out_.end(), data.begin(), data.end());
+  Put32(out_, static_cast<std::uint32_t>(crc32(0, out_.data() + start, static_cast<uInt>(out_.size() - start))));
+}
+
+void ApngRecorder::Observe(int, platform::FramePixels frame) {
+  if (!open_ || written_ >= frames_) return;
+  const PixelRect changed = ChangedArea(previous_, frame);
+  std::vector<std::uint8_t> control;
+  Put32(control, sequence_++);
+  Put32(control, static_cast<std::uint32_t>(changed.width));
+  Put32(control, static_cast<std::uint32_t>(changed.height));
+  Put32(control, static_cast<std::uint32_t>(changed.x));
+  Put32(control, static_cast<std::uint32_t>(changed.y));
+  Put16(control, delay_.num);
+  Put16(control, delay_.den);
+  control.push_back(DisposeNone);
+  control.push_back(BlendSource);
+  Chunk("fcTL", control);
+
+  // Each row of the rectangle after its filter byte (none: the dots do not follow gradients).
+  std::vector<std::uint8_t> rows;
+  rows.reserve(static_cast<std::size_t>(changed.width + 1) * changed.height);
+  for (int y = changed.y; y < changed.y + changed.height; ++y) {
+    rows.push_back(0);
+    const std::uint8_t* line = frame.data() + platform::RowOffset(y) + changed.x;
+    rows.insert(rows.end(), line, line + changed.width);
+  }
+  std::vector<std::uint8_t> data;
+  if (written_ > 0) Put32(data, sequence_++);
+  const std::size_t head = data.size();
+  uLongf packed = compressBound(static_cast<uLong>(rows.size()));
+  data.resize(head + packed);
+  if (compress2(data.data() + head, &packed, rows.data(), static_cast<uLong>(rows.size()), Z_BEST_COMPRESSION) !=
+      Z_OK) {
+    Abandon();
+    output_.Fail("out of memory");
+  }
+  data.resize(head + packed);
+  Chunk(written_ > 0 ? "fdAT" : "IDAT", data);
+  Flush();
+  previous_.assign(frame.begin(), frame.end());
+  progress_.Update(++written_);
+}
+
+void ApngRecorder::Finish() {
+  if (!open_) return;
+  open_ = false;
+  progress_.Clear();
+  if (written_ != frames_) {
+    Abandon();
+    output_.Fail("the run ended after " + std::to_string(written_) + " frames");
+  }
+  Chunk("IEND", {});
+  Flush();
+  const int descriptor = descriptor_;
+  descriptor_ = -1;
+  if (close(descriptor) != 0) {
+    const std::string reason = std::strerror(errno);
+    Abandon();
+    output_.Fail(reason);
+  }
+  output_.Commit();
+}
+
+void ApngRecorder::Abandon() noexcept {
+  open_ = false;
+  progress_.Clear();
+  CloseDescriptor();
+  output_.Abandon();
+}
+
+}  // namespace dotsphere::host

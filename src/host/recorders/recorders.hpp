@@ -1,0 +1,53 @@
+#pragma once
+// The formats --record can write, chosen by the file's extension.
+
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "host/recorders/rational.hpp"
+#include "platform/host.hpp"
+
+namespace dotsphere::host {
+
+struct VideoSize {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const VideoSize&, const VideoSize&) = default;
+};
+
+// Each frame-buffer pixel 5 wide and 6 tall: the original monitor's 4:3.
+inline constexpr VideoSize DefaultVideoSize{1600, 1200};
+
+struct RecordingSettings {
+  std::filesystem::path path;
+  Rational rate = OriginalRecordingRate;  // frames a second of playback
+  int frames = 0;                         // how many the run shows
+  std::string comment;                    // names the program's version and the seed
+  VideoSize size = DefaultVideoSize;      // for the formats that are scaled
+  bool showProgress = false;              // stderr may carry a progress line
+};
+
+// Opens the output at once, so that an unwritable file is found before the run. Throws
+// platform::HostError.
+using MakeRecorder = std::unique_ptr<platform::FrameObserver>(const RecordingSettings& settings);
+
+struct RecorderChoice {
+  std::string_view extension;  // ".mp4", matched without regard to case
+  std::string_view description;
+  bool scaled;         // made at RecordingSettings::size rather than 320x200
+  MakeRecorder* make;  // null when this build lacks the format
+};
+
+// Every format, built or not.
+std::span<const RecorderChoice> RecorderChoices();
+
+// The format for a file name by its extension, or null.
+const RecorderChoice* FindRecorder(const std::filesystem::path& path);
+
+// ".gif, .png, ..." of the formats built in (or of those missing).
+std::string RecorderExtensions(bool built);
+
+}  // namespace dotsphere::host

@@ -1,0 +1,132 @@
+#include "host/terminal/terminal_environment.hpp"
+
+#include <algorithm>
+
+#include "host/terminal/terminal_escapes.hpp"
+#include "platform/host.hpp"
+
+namespace dotsphere::host {
+
+namespace {
+
+std::string_view Value(const EnvironmentLookup& environment, const char* name) {
+  const char* value = environment(name);
+  return value == nullptr ? std::string_view{} : std::string_view(value);
+}
+
+bool IsSet(const EnvironmentLookup& environment, const char* name) { return environment(name) != nullptr; }
+
+// The numbers of a control sequence's parameters, "62;4;22" -> 62, 4, 22; each call gives the
+// next, -1 at the end.
+class Parameters {
+ public:
+  explicit Parameters(std::string_view text) : text_(text) {}
+  int Next() {
+    if (text_.empty()) return -1;
+    int value = 0;
+    std::size_t i = 0;
+    for (; i < text_.size() && text_[i] >= '0' && text_[i] <= '9'; ++i)
+      value = std::min(value * 10 + (text_[i] - '0'), 1 << 20);
+    text_.remove_prefix(std::min(i + 1, text_.size()));
+    return value;
+  }
+
+ private:
+  std::string_view text_;
+};
+
+}  // namespace
+
+ColourMode DetectColourMode(const EnvironmentLookup& environment) {
+  if (!Value(environment, "NO_COLOR").empty()) return ColourMode::Plain;
+  const std::string_view colourTerm = Value(environment, "COLORTERM");
+  if (colourTerm == "truecolor" || colourTerm == "24bit") return ColourMode::TrueColour;
+  return ColourMode::Grey256;
+}
+
+std::optional<std::string> TerminalUnusable(bool outputIsTerminal, const EnvironmentLookup& environment) {
+  if (!outputIsTerminal) return "standard output is not a terminal";
+  if (Value(environment, "TERM") == "dumb") return "the terminal is dumb (TERM=dumb): it cannot place the picture";
+  return std::nullopt;
+}
+
+std::optional<TerminalGraphics> ParseTerminalGraphics(std::string_view text) {
+  if (text == "auto") return TerminalGraphics::Auto;
+  if (text == "kitty") return TerminalGraphics::Kitty;
+  if (text == "sixel") return TerminalGraphics::Sixel;
+  if (text == "braille") return TerminalGraphics::Braille;
+  return std::nullopt;
+}
+
+TerminalGraphics RequestedGraphics(std::optional<TerminalGraphics> option, const EnvironmentLookup& environment) {
+  if (option) return *option;
+  if (!IsSet(environment, TerminalGraphicsVariable)) return TerminalGraphics::Auto;
+  const std::string_view value = Value(environment, TerminalGraphicsVariable);
+  if (const std::optional<TerminalGraphics> graphics = ParseTerminalGraphics(value)) return *graphics;
+  std::string shown;
+  for (const char c : value.substr(0, 40)) shown += (c >= 0x20 && c < 0x7f) ? c : '?';
+  throw platform::HostError(std::string(TerminalGraphicsVariable) + " is '" + shown +
+                            "': choose auto, kitty, sixel or braille");
+}
+
+bool InsideMultiplexer(const EnvironmentLookup& environment) {
+  const std::string_view term = Value(environment, "TERM");
+  return IsSet(environment, "TMUX") || IsSet(environment, "STY") || term.starts_with("screen") ||
+         term.starts_with("tmux");
+}
+
+TerminalAnswers ParseTerminalAnswers(std::string_view reply) {
+  TerminalAnswers answers;
+  for (std::size_t at = reply.find('\x1b'); at != std::string_view::npos; at = reply.find('\x1b', at + 1)) {
+    const std::string_view rest = reply.substr(at);
+    if (rest.starts_with(escapes::KittyGraphicsAnswer)) {
+      const std::size_t end = rest.find(escapes::StringTerminator, 1);
+      const std::string_view body = rest.substr(0, end);
+      if (end != std::string_view::npos && body.find(";OK") != std::string_view::npos) answers.kitty = true;
+    } else if (rest.starts_with(escapes::PrimaryDeviceAttributesAnswer)) {
+      const std::size_t end = rest.find('c');
+      if (end == std::string_view::npos) continue;
+      const std::size_t start = escapes::PrimaryDeviceAttributesAnswer.size();
+      Parameters parameters(rest.substr(start, end - start));
+      parameters.Next();  // the terminal's class
+      for (int value = parameters.Next(); value >= 0; value = parameters.Next())
+        if (value == 4) answers.sixel = true;
+      answers.answered = true;
+    } else if (rest.starts_with(escapes::TextAreaPixelsAnswer)) {
+      const std::size_t end = rest.find('t');
+      if (end == std::string_view::npos) continue;
+      const std::size_t start = escapes::TextAreaPixelsAnswer.size();
+      Parameters parameters(rest.substr(start, end - start));
+      const int height = parameters.Next();
+      const int width = parameters.Next();
+      if (height > 0 && width > 0 && height <= 65535 && width <= 65535) {
+        answers.pixelHeight = height;
+        answers.pixelWidth = width;
+      }
+    }
+  }
+  return answers;
+}
+
+bool ShouldQueryTerminal(TerminalGraphics requested, bool insideMultiplexer, bool pixelSizeKnown) {
+  switch (requested) {
+    case TerminalGraphics::Auto:
+      return !insideMultiplexer;
+    case TerminalGraphics::Kitty:
+    case TerminalGraphics::Sixel:
+      return !pixelSizeKnown;
+    case TerminalGraphics::Braille:
+      return false;
+  }
+  return false;
+}
+
+TerminalGraphics ChooseGraphics(TerminalGraphics requested, bool insideMultiplexer, const TerminalAnswers& answers) {
+  if (requested != TerminalGraphics::Auto) return requested;
+  if (insideMultiplexer) return TerminalGraphics::Braille;
+  if (answers.kitty) return TerminalGraphics::Kitty;
+  if (answers.sixel) return TerminalGraphics::Sixel;
+  return TerminalGraphics::Braille;
+}
+
+}  // namespace dotsphere::host

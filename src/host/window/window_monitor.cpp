@@ -1,0 +1,336 @@
+#include "host/window/window_monitor.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "host/output/escape_controls.hpp"
+#include "host/output/png_image.hpp"
+#include "host/picture/sharp_scaler.hpp"
+#include "host/window/dirty_tiles.hpp"
+#include "host/window/window_drivers.hpp"
+#include "host/window/window_icon.hpp"
+#include "host/window/x11_guard.hpp"
+
+namespace dotsphere::host {
+
+namespace {
+
+constexpr const char* WindowTitle = "dotsphere";
+
+// How long an X server may take to answer before it counts as not there: far more than any
+// working one needs, little enough not to keep anyone waiting.
+constexpr double X11AnswerSeconds = 3.0;
+
+std::string X11Silent() {
+  const char* display = std::getenv("DISPLAY");
+  return "the X server " + std::string(display != nullptr ? display : "") + " does not answer";
+}
+
+// Starts SDL's video with the driver now chosen. On X11 its connection is watched from before
+// SDL connects: SDL passes on the errors it does not expect to the handlers it found, and puts
+// those back when it closes the connection.
+bool StartDriver(std::string_view driver, std::string& reason) {
+  if (driver == "x11") {
+    if (!X11ServerAnswers(X11AnswerSeconds)) {
+      reason = X11Silent();
+      return false;
+    }
+    GuardX11Connection();
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    reason = SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
+// Starts SDL's video on the first of `drivers` that works; on failure `reason` says why (SDL's
+// own words for the first driver tried).
+bool StartVideo(std::span<const std::string> drivers, std::string& reason) {
+  // Ctrl-C belongs to the animation (it is its Ctrl-Break), not to SDL's quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  for (const std::string& driver : drivers) {
+    // A set SDL_VIDEODRIVER outranks the hint, and is then the only driver in the list.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+    std::string failure;
+    if (StartDriver(driver, failure)) return true;
+    if (reason.empty()) reason = failure;
+  }
+  if (reason.empty()) reason = "no window system is available";
+  return false;
+}
+
+// Where the window starts: on the first screen's usable area (without panels), centred, as
+// large as --scale asks or as fits.
+PixelRect StartingPlacement(const MonitorOptions& options) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+    const PixelRect size = InitialWindowSize(options.scale, options.aspect);
+    return {static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), size.width,
+            size.height};
+  }
+  return FittedWindow(options.scale, options.aspect, {usable.x, usable.y, usable.w, usable.h});
+}
+
+bool IsScreenshotKey(const SDL_Keysym& key) {
+  return key.sym == SDLK_F12 || (key.sym == SDLK_F5 && (key.mod & KMOD_CTRL) != 0);
+}
+
+bool IsFullscreenKey(const SDL_Keysym& key) {
+  const bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
+  return key.sym == SDLK_F11 || (enter && (key.mod & KMOD_ALT) != 0);
+}
+
+// Surfaces that hold 0x??RRGGBB words take the scaler's pixels as they are.
+bool TakesArgbWords(const SDL_Surface& surface) {
+  return surface.format->format == SDL_PIXELFORMAT_ARGB8888 || surface.format->format == SDL_PIXELFORMAT_RGB888;
+}
+
+constexpr auto TitleNoteTime = std::chrono::seconds(3);
+
+constexpr int SendBandRows = 4;
+constexpr int SendBands = platform::ScreenHeight / SendBandRows;
+
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+  const int left = std::min(a.x, b.x);
+  const int top = std::min(a.y, b.y);
+  const int right = std::max(a.x + a.width, b.x + b.width);
+  const int bottom = std::max(a.y + a.height, b.y + b.height);
+  return {left, top, right - left, bottom - top};
+}
+
+class WindowMonitor final : public platform::Monitor {
+ public:
+  explicit WindowMonitor(const MonitorOptions& options) : options_(options) {
+    const std::vector<std::string> drivers =
+        WindowDriversToTry(ProcessEnvironment(), BuiltInVideoDrivers(), /*automatic=*/false);
+    std::string reason;
+    if (!StartVideo(drivers, reason)) throw platform::HostError("cannot open a window: " + reason);
+  }
+
+  ~WindowMonitor() override {
+    Destroy();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  void Open() override {
+    // X11's own window surface sends just the rectangles asked for; the GPU texture SDL would
+    // put in its place uploads and draws the whole window for each update (and under a virtual
+    // X server runs OpenGL on the CPU).
+    if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const PixelRect placement = StartingPlacement(options_);
+    // Hidden until its surface is made, which may replace the window with one of its own (where
+    // the surface is a texture on the GPU): only the window that shows the picture ever appears.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(WindowTitle, placement.x, placement.y, placement.width, placement.height, flags);
+    if (window_ != nullptr) SetWindowIcon(window_);
+    if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
+      const std::string reason = SDL_GetError();
+      Destroy();
+      throw platform::HostError("cannot open a window: " + reason);
+    }
+    SDL_ShowWindow(window_);
+    shownFrame_ = -1;
+    // Black from the first moment, before the first frame is ready.
+    static constexpr std::array<std::uint8_t, platform::ScreenBytes> Black{};
+    repaint_ = true;
+    Draw(platform::FramePixels(Black.data(), platform::ScreenBytes));
+  }
+
+  Viewer Present(platform::FramePixels frame) override {
+    if (const std::string lost = TakeWindowError(); !lost.empty())
+      throw platform::HostError("lost the window: " + lost);
+    if (window_ == nullptr) return Viewer::Gone;
+    if (!HandleEvents()) {
+      Destroy();
+      return Viewer::Gone;
+    }
+    Draw(frame);
+    ++shownFrame_;
+    if (titleNoteUntil_ && std::chrono::steady_clock::now() >= *titleNoteUntil_) {
+      SDL_SetWindowTitle(window_, WindowTitle);
+      titleNoteUntil_.reset();
+    }
+    return Viewer::Watching;
+  }
+
+  void Close() override { Destroy(); }
+
+  void Abandon() noexcept override { Destroy(); }
+
+ private:
+  // False once the viewer has closed the window.
+  bool HandleEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+      if (event.type == SDL_QUIT) return false;
+      if (event.type == SDL_WINDOWEVENT) {
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            return false;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            repaint_ = true;
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+            resend_ = true;
+            break;
+          default:
+            break;
+        }
+      }
+      if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
+        if (IsFullscreenKey(event.key.keysym)) ToggleFullscreen();
+        if (IsScreenshotKey(event.key.keysym)) SaveScreenshot();
+      }
+    }
+    return true;
+  }
+
+  void ToggleFullscreen() {
+    const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    repaint_ = true;
+  }
+
+  // Saves the frame on screen as --frames would write it; the title says where it went.
+  void SaveScreenshot() {
+    if (shownFrame_ < 0) return;
+    char name[64];
+    std::snprintf(name, sizeof name, "dotsphere-%u-frame-%03d.png", static_cast<unsigned>(options_.seed), shownFrame_);
+    const std::filesystem::path path = options_.screenshotFolder / name;
+    std::string note;
+    try {
+      if (!options_.screenshotFolder.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options_.screenshotFolder, error);
+        if (error)
+          throw platform::HostError("cannot create " + options_.screenshotFolder.string() + ": " + error.message());
+      }
+      WriteFramePng(path, changes_.Shown());
+      note = std::string(WindowTitle) + " - saved " + path.string();
+    } catch (const platform::HostError& error) {
+      // The run goes on: a lost screenshot is no reason to stop the animation.
+      const std::string reason = EscapeControls(error.what());
+      std::fprintf(stderr, "dotsphere: screenshot not saved: %s\n", reason.c_str());
+      note = std::string(WindowTitle) + " - screenshot not saved: " + reason;
+    }
+    SDL_SetWindowTitle(window_, note.c_str());
+    titleNoteUntil_ = std::chrono::steady_clock::now() + TitleNoteTime;
+  }
+
+  // Scales and sends what changed since the frame on screen; everything after a resize or a
+  // fullscreen switch, and the whole window again after an expose.
+  void Draw(platform::FramePixels frame) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;  // no surface for now (such as a window of no size): try again next frame
+    const WindowLayout layout = LayoutPicture(surface->w, surface->h, options_.aspect);
+    if (surface != surface_ || layout != layout_) {
+      surface_ = surface;
+      layout_ = layout;
+      scaler_.Configure(layout);
+      repaint_ = true;
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    sent_.clear();
+    if (repaint_) {
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+      Paint(*surface, frame, {0, 0, layout.picture.width, layout.picture.height});
+      changes_.Reset(frame);
+    } else {
+      // Scaled piece by piece, but sent a band of rows at a time: each rectangle sent costs the
+      // X server far more than the few pixels more that a band holds.
+      std::array<PixelRect, SendBands> bands{};
+      for (const PixelRect& changed : changes_.Advance(frame)) {
+        const PixelRect area = scaler_.Reach(changed);
+        if (area.width <= 0 || area.height <= 0) continue;
+        Paint(*surface, frame, area);
+        PixelRect& band = bands[changed.y / SendBandRows];
+        band = band.width == 0 ? area : Union(band, area);
+      }
+      for (const PixelRect& band : bands)
+        if (band.width > 0)
+          sent_.push_back({layout.picture.x + band.x, layout.picture.y + band.y, band.width, band.height});
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (repaint_ || resend_) {
+      SDL_UpdateWindowSurface(window_);
+    } else if (!sent_.empty()) {
+      SDL_UpdateWindowSurfaceRects(window_, sent_.data(), static_cast<int>(sent_.size()));
+    }
+    repaint_ = false;
+    resend_ = false;
+  }
+
+  // Writes `area` of the picture (picture coordinates) into the window's surface.
+  void Paint(SDL_Surface& surface, platform::FramePixels frame, const PixelRect& area) {
+    const int left = layout_.picture.x + area.x;
+    const int top = layout_.picture.y + area.y;
+    auto* target = static_cast<std::uint8_t*>(surface.pixels) + static_cast<std::ptrdiff_t>(top) * surface.pitch +
+                   static_cast<std::ptrdiff_t>(left) * surface.format->BytesPerPixel;
+    if (TakesArgbWords(surface)) {
+      scaler_.RenderArea(frame, area, reinterpret_cast<std::uint32_t*>(target), surface.pitch / 4);
+      return;
+    }
+    scratch_.resize(static_cast<std::size_t>(area.width) * area.height);
+    scaler_.RenderArea(frame, area, scratch_.data(), area.width);
+    SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888, scratch_.data(), area.width * 4,
+                      surface.format->format, target, surface.pitch);
+  }
+
+  void Destroy() noexcept {
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    surface_ = nullptr;
+  }
+
+  MonitorOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* surface_ = nullptr;  // the window's, owned by SDL; a new one after each resize
+  WindowLayout layout_;
+  SharpScaler scaler_;
+  bool repaint_ = false;  // scale and send the whole picture
+  bool resend_ = false;   // send the whole window again as it is
+  DirtyTiles changes_;    // holds the frame on screen
+  int shownFrame_ = -1;   // its number, -1 before the first
+  std::vector<SDL_Rect> sent_;
+  std::vector<std::uint32_t> scratch_;  // for a window surface of another pixel format
+  std::optional<std::chrono::steady_clock::time_point> titleNoteUntil_;
+};
+
+}  // namespace
+
+std::vector<std::string> BuiltInVideoDrivers() {
+  const int count = SDL_GetNumVideoDrivers();
+  std::vector<std::string> drivers;
+  drivers.reserve(static_cast<std::size_t>(std::max(count, 0)));
+  for (int i = 0; i < count; ++i) drivers.emplace_back(SDL_GetVideoDriver(i));
+  return drivers;
+}
+
+bool WindowOpensWith(std::span<const std::string> drivers) {
+  std::string reason;
+  if (!StartVideo(drivers, reason)) return false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return true;
+}
+
+std::unique_ptr<platform::Monitor> MakeWindowMonitor(const MonitorOptions& options) {
+  return std::make_unique<WindowMonitor>(options);
+}
+
+}  // namespace dotsphere::host

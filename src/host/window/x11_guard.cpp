@@ -1,0 +1,74 @@
+#include "host/window/x11_guard.hpp"
+
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/host.hpp"
+
+namespace dotsphere::host {
+
+namespace {
+
+std::array<char, 256> windowError{};
+bool windowErrorSeen = false;
+
+int OnLostConnection(Display*) { platform::EndAtOnce("lost the connection to the window system"); }
+
+int OnProtocolError(Display* display, XErrorEvent* error) {
+  // Only a window or drawable that has gone means the picture has: anything else SDL does not
+  // guard against itself is not worth ending the run for.
+  if (error->error_code != BadWindow && error->error_code != BadDrawable) return 0;
+  if (windowErrorSeen) return 0;
+  XGetErrorText(display, error->error_code, windowError.data(), static_cast<int>(windowError.size()));
+  windowErrorSeen = true;
+  return 0;
+}
+
+}  // namespace
+
+bool X11ServerAnswers(double seconds) {
+  if (std::getenv("DISPLAY") == nullptr) return true;
+  const pid_t child = fork();
+  if (child < 0) return true;  // cannot ask apart: let the window system answer for itself
+  if (child == 0) {
+    // Not the program's handlers, which would give back a terminal this child never took: a
+    // signal ends the child alone, and the program's Ctrl-Break is for the program.
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT}) signal(signalNumber, SIG_DFL);
+    signal(SIGINT, SIG_IGN);
+    Display* display = XOpenDisplay(nullptr);
+    if (display != nullptr) XCloseDisplay(display);
+    _exit(display != nullptr ? 0 : 1);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // A server that refused (no such display, no authority) is for SDL to report in its words.
+  return true;
+}
+
+void GuardX11Connection() {
+  XSetIOErrorHandler(OnLostConnection);
+  XSetErrorHandler(OnProtocolError);
+}
+
+std::string TakeWindowError() {
+  if (!windowErrorSeen) return {};
+  windowErrorSeen = false;
+  return windowError.data();
+}
+
+}  // namespace dotsphere::host
