@@ -347,9 +347,14 @@ INSTANTIATE_TEST_SUITE_P(Redirections, ClosedDescriptors,
                                          ClosedCase{"<&-", "none"}, ClosedCase{"2>&-", "none"}));
 
 TEST_F(HostileTest, HelpOrVersionThatCannotBeWrittenFails) {
-  for (const char* option : {"--help", "--version"}) {
-    const ProcessResult result = RunRedirected(">/dev/full", {option});
-    ExpectOneLineError(result, platform::ExitHostFailure, "No space left on device");
+  // A closed standard output is taken by the null device, which would swallow the text.
+  const std::array<std::pair<const char*, const char*>, 2> outputs{
+      {{">/dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}}};
+  for (const auto& [redirection, reason] : outputs) {
+    for (const char* option : {"--help", "--version"}) {
+      SCOPED_TRACE(std::string(option) + " " + redirection);
+      ExpectOneLineError(RunRedirected(redirection, {option}), platform::ExitHostFailure, reason);
+    }
   }
 }
 

@@ -1,10 +1,6 @@
 #include "app/cli.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -21,6 +17,7 @@
 #include "numeric/trig_check.hpp"
 #include "platform/exit_status.hpp"
 #include "platform/host.hpp"
+#include "platform/process.hpp"
 #include "scene/animation.hpp"
 #include "scene/cloud.hpp"
 
@@ -36,28 +33,11 @@ void Complain(const std::string& message) {
   std::fprintf(stderr, "dotsphere: %s\n", host::EscapeControls(message).c_str());
 }
 
-// The process as the program expects to find it, whatever started it.
-void PrepareProcess() {
-  // A closed standard descriptor would be handed out to the first file opened, and the
-  // picture or a message would go into it: keep all three taken.
-  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
-    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
-    const int null = open("/dev/null", O_RDWR);
-    if (null >= 0 && null != descriptor) {
-      dup2(null, descriptor);
-      close(null);
-    }
-  }
-  // A reader that has gone, a full disk or a file-size limit is a failed write to report, not
-  // a killed process.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-}
-
-// Writes `text` to stdout; false, with a message, when it cannot be written.
-bool Print(const std::string& text, const char* what) {
-  errno = 0;
-  const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+// Writes `text` to stdout; false, with a message, when it cannot be written. A standard output
+// that was closed has the null device in its place, which takes anything.
+bool Print(const std::string& text, const char* what, bool outputClosed) {
+  errno = outputClosed ? EBADF : 0;
+  const bool written = !outputClosed && std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
   if (!written) Complain(std::string("cannot write the ") + what + ": " + std::strerror(errno != 0 ? errno : EIO));
   return written;
 }
@@ -111,7 +91,7 @@ int Run(const Options& options) {
 }  // namespace
 
 int RunCommandLine(std::span<const char* const> arguments) {
-  PrepareProcess();
+  const platform::ClosedStreams closed = platform::PrepareProcess();
   if (!ExtendedArithmeticWorks() || !SineAndCosineAccurate()) {
     std::fputs("Numeric co-processor required\n", stdout);
     std::fflush(stdout);
@@ -125,13 +105,14 @@ int RunCommandLine(std::span<const char* const> arguments) {
     std::fputs("Try 'dotsphere --help' for more information.\n", stderr);
     return platform::ExitUsage;
   }
-  if (options.help) return Print(UsageText(), "help") ? platform::ExitFinished : platform::ExitHostFailure;
+  if (options.help)
+    return Print(UsageText(), "help", closed.output) ? platform::ExitFinished : platform::ExitHostFailure;
   if (options.version) {
     const std::string version = "dotsphere " DOTSPHERE_VERSION " (" + std::string(ExtendedBackendName()) +
                                 " arithmetic)\n"
                                 "Copyright the dotsphere authors.\n"
                                 "MIT License: free to use, copy, change and share, with no warranty.\n";
-    return Print(version, "version") ? platform::ExitFinished : platform::ExitHostFailure;
+    return Print(version, "version", closed.output) ? platform::ExitFinished : platform::ExitHostFailure;
   }
   return Run(options);
 }

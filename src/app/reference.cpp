@@ -1,9 +1,11 @@
 #include "app/reference.hpp"
 
 #include <array>
-#include <csignal>
+#include <string>
+#include <vector>
 
 #include "platform/exit_status.hpp"
+#include "platform/signals.hpp"
 
 namespace dotsphere::app {
 
@@ -38,18 +40,16 @@ const std::array Environment{
 
 static_assert(platform::ExitCtrlBreak == platform::ExitNoCoprocessor, "one line tells both");
 
-const std::array ExitStatuses{
+// Before the endings by signal, which the platform names.
+const std::array FirstExitStatuses{
     ExitStatus{platform::ExitFinished, "the animation ran to its end"},
     ExitStatus{platform::ExitHostFailure,
                "a file could not be written, the chosen display could not be opened or was lost, or --help or "
                "--version could not be written"},
     ExitStatus{platform::ExitUsage, "the command line is wrong"},
-    ExitStatus{platform::ExitOnSignal(SIGHUP),
-               "ended by SIGHUP (128 + the signal number), after giving the terminal back"},
-    ExitStatus{platform::ExitOnSignal(SIGQUIT),
-               "ended by SIGQUIT (128 + the signal number), after giving the terminal back"},
-    ExitStatus{platform::ExitOnSignal(SIGTERM),
-               "ended by SIGTERM (128 + the signal number), after giving the terminal back"},
+};
+
+const std::array LastExitStatuses{
     ExitStatus{platform::ExitIntegerOverflow, "runtime error: integer overflow"},
     ExitStatus{platform::ExitCtrlBreak,
                "Ctrl-C was pressed (or the window closed) during the run, or the floating-point arithmetic does "
@@ -61,6 +61,23 @@ const std::array ExitStatuses{
 
 std::span<const EnvironmentVariable> EnvironmentTable() { return Environment; }
 
-std::span<const ExitStatus> ExitStatusTable() { return ExitStatuses; }
+std::span<const ExitStatus> ExitStatusTable() {
+  static const std::vector<std::string> endingMeanings = [] {
+    std::vector<std::string> meanings;
+    for (const platform::EndingSignal& ending : platform::EndingSignals())
+      meanings.push_back("ended by " + std::string(ending.name) +
+                         " (128 + the signal number), after giving the terminal back");
+    return meanings;
+  }();
+  static const std::vector<ExitStatus> statuses = [] {
+    std::vector<ExitStatus> table(FirstExitStatuses.begin(), FirstExitStatuses.end());
+    const std::span<const platform::EndingSignal> endings = platform::EndingSignals();
+    for (std::size_t i = 0; i < endings.size(); ++i)
+      table.push_back({platform::ExitOnSignal(endings[i].number), endingMeanings[i]});
+    table.insert(table.end(), LastExitStatuses.begin(), LastExitStatuses.end());
+    return table;
+  }();
+  return statuses;
+}
 
 }  // namespace dotsphere::app

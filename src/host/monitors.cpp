@@ -1,7 +1,5 @@
 #include "host/monitors.hpp"
 
-#include <unistd.h>
-
 #include <array>
 #include <string_view>
 
@@ -10,6 +8,7 @@
 #if defined(DOTSPHERE_HAVE_WINDOW)
 #include "host/window/window_monitor.hpp"
 #endif
+#include "platform/process.hpp"
 
 namespace dotsphere::host {
 
@@ -50,9 +49,13 @@ const MonitorChoice& ResolveMonitor(std::string_view name, const MonitorSurround
 
 MonitorSurroundings ProcessSurroundings() {
 #if defined(DOTSPHERE_HAVE_WINDOW)
-  return {ProcessEnvironment(), isatty(STDOUT_FILENO) != 0, BuiltInVideoDrivers(), WindowOpensWith};
+  return {ProcessEnvironment(), platform::IsTerminal(platform::StandardStream::Output), BuiltInVideoDrivers(),
+          WindowOpensWith};
 #else
-  return {ProcessEnvironment(), isatty(STDOUT_FILENO) != 0, {}, [](std::span<const std::string>) { return false; }};
+  return {ProcessEnvironment(),
+          platform::IsTerminal(platform::StandardStream::Output),
+          {},
+          [](std::span<const std::string>) { return false; }};
 #endif
 }
 

@@ -2,7 +2,7 @@
 // Frame pacing on a monotonic clock: frame k ends at start + (k + 1) / rate, so a late frame
 // does not shift the ones after it.
 
-#include <ctime>
+#include <cstdint>
 
 namespace dotsphere::platform {
 
@@ -22,8 +22,8 @@ class Pacer {
 
  private:
   double rate_;
-  timespec start_{};
-  int firstFrame_ = 0;  // the frame that starts at start_
+  std::int64_t start_ = 0;  // nanoseconds on the platform's monotonic clock
+  int firstFrame_ = 0;      // the frame that starts at start_
 };
 
 }  // namespace dotsphere::platform

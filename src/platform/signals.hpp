@@ -1,17 +1,36 @@
 #pragma once
-// Installing and putting back signal handlers, the same way everywhere.
+// What reaches the process from outside while it runs (an interrupt, an ending, a stop and a
+// continue, a resized terminal), in terms every platform can provide.
 
-#include <signal.h>
+#include <span>
+#include <string_view>
 
 namespace dotsphere::platform {
 
-// Installs `handler` for `signalNumber` with SA_RESTART, so that no read or write of the
-// program fails for it, and with SIGTTOU held off while it runs, so that giving the terminal
-// back from a background job does not stop the process. `previous`, when given, receives the
-// disposition it replaces. `handler` may be SIG_IGN or SIG_DFL.
-void SetSignalHandler(int signalNumber, void (*handler)(int), struct sigaction* previous = nullptr) noexcept;
+// Installs the run's handling, as TakeOverSignals (host.hpp) describes it: an interrupt calls
+// NoteCtrlBreak; an ending gives the terminal back (terminal::GiveBack), removes every
+// temporary (RemoveTemporaries) and ends the process with ExitOnSignal; a stop gives the
+// terminal back (terminal::Suspend) and the continue takes it again (terminal::Resume). Called
+// once before RemoveSignalHandlers.
+void InstallSignalHandlers();
+// Puts back the handling InstallSignalHandlers replaced.
+void RemoveSignalHandlers() noexcept;
 
-// Puts back a disposition that SetSignalHandler saved.
-void RestoreSignalHandler(int signalNumber, const struct sigaction& previous) noexcept;
+// Whether the process was continued after a stop (Ctrl-Z) since the last call: the monitor
+// then takes the screen again.
+bool TakeContinued() noexcept;
+
+// Calls `onResize` whenever the terminal's size changes, until StopWatchingTerminalSize. It
+// runs as a signal handler: it may only set a flag.
+void WatchTerminalSize(void (*onResize)(int));
+void StopWatchingTerminalSize() noexcept;
+
+// A signal that ends a run from outside, after the terminal is given back and every temporary
+// removed, with the exit status ExitOnSignal(number).
+struct EndingSignal {
+  std::string_view name;  // as a shell's kill names it, such as "SIGTERM"
+  int number;
+};
+std::span<const EndingSignal> EndingSignals();
 
 }  // namespace dotsphere::platform

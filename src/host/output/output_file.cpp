@@ -1,13 +1,10 @@
 #include "host/output/output_file.hpp"
 
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
-#include <vector>
+#include <optional>
 
+#include "platform/files.hpp"
 #include "platform/host.hpp"
 #include "platform/temporary_files.hpp"
 
@@ -29,29 +26,32 @@ constexpr int MostLinksFollowed = 40;
 fs::path FollowLinks(const fs::path& target) {
   fs::path path = target;
   for (int i = 0; i < MostLinksFollowed; ++i) {
-    struct stat status {};
-    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-    std::vector<char> buffer(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : PATH_MAX) + 1);
-    const ssize_t length = readlink(path.c_str(), buffer.data(), buffer.size());
-    if (length < 0 || static_cast<std::size_t>(length) >= buffer.size()) return path;
-    const fs::path link(std::string(buffer.data(), static_cast<std::size_t>(length)));
+    const std::optional<std::string> written = platform::ReadSymbolicLink(path.string());
+    if (!written) return path;
+    const fs::path link(*written);
     path = link.is_absolute() ? link : path.parent_path() / link;
   }
   return path;
 }
 
 void RefuseUnlessRegularFile(const fs::path& target, std::string_view context) {
-  struct stat status {};
-  if (stat(target.c_str(), &status) != 0) {
-    // A loop of links names no file to replace; anything else missing is created.
-    if (errno == ELOOP) Refuse(context, std::strerror(errno));
-    return;
+  switch (platform::KindOfFile(target.string())) {
+    case platform::FileKind::Missing:  // created
+    case platform::FileKind::Regular:
+      return;
+    case platform::FileKind::LinkLoop:  // names no file to replace
+      Refuse(context, std::strerror(errno));
+    case platform::FileKind::Directory:
+      Refuse(context, "it is a directory");
+    case platform::FileKind::Device:
+      Refuse(context, "it is a device, not a regular file");
+    case platform::FileKind::Fifo:
+      Refuse(context, "it is a FIFO, not a regular file");
+    case platform::FileKind::Socket:
+      Refuse(context, "it is a socket, not a regular file");
+    case platform::FileKind::Other:
+      break;
   }
-  if (S_ISREG(status.st_mode)) return;
-  if (S_ISDIR(status.st_mode)) Refuse(context, "it is a directory");
-  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) Refuse(context, "it is a device, not a regular file");
-  if (S_ISFIFO(status.st_mode)) Refuse(context, "it is a FIFO, not a regular file");
-  if (S_ISSOCK(status.st_mode)) Refuse(context, "it is a socket, not a regular file");
   Refuse(context, "not a regular file");
 }
 
@@ -71,7 +71,7 @@ int OutputFile::TakeDescriptor() {
 }
 
 void OutputFile::Commit() {
-  if (descriptor_ >= 0 && close(TakeDescriptor()) != 0) Fail(std::strerror(errno));
+  if (descriptor_ >= 0 && !platform::CloseFile(TakeDescriptor())) Fail(std::strerror(errno));
   // The target may have been replaced by something else while the file was written.
   try {
     RefuseUnlessRegularFile(destination_, context_);
@@ -84,7 +84,7 @@ void OutputFile::Commit() {
 }
 
 void OutputFile::Abandon() noexcept {
-  if (descriptor_ >= 0) close(TakeDescriptor());
+  if (descriptor_ >= 0) platform::CloseFile(TakeDescriptor());
   platform::RemoveTemporary(slot_);
   slot_ = -1;
 }

@@ -1,7 +1,6 @@
 #include "host/output/png_image.hpp"
 
 #include <png.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -12,6 +11,7 @@
 
 #include "host/output/output_file.hpp"
 #include "host/picture/palette.hpp"
+#include "platform/files.hpp"
 
 namespace dotsphere::host {
 
@@ -68,10 +68,10 @@ bool EncodePng(std::FILE* file, platform::FramePixels frame, PngFailure& failure
 void WriteFramePng(const std::filesystem::path& path, platform::FramePixels frame) {
   OutputFile output(path, "cannot write " + path.string());
   const int descriptor = output.TakeDescriptor();
-  std::FILE* file = fdopen(descriptor, "wb");
+  std::FILE* file = platform::OpenStream(descriptor, "wb");
   if (file == nullptr) {
     const int reason = errno;
-    close(descriptor);
+    platform::CloseFile(descriptor);
     output.Fail(std::strerror(reason));
   }
   errno = 0;

@@ -1,10 +1,9 @@
 #include "host/output/progress_line.hpp"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "host/output/escape_controls.hpp"
+#include "platform/process.hpp"
 #include "platform/terminal_modes.hpp"
 
 namespace dotsphere::host {
@@ -39,6 +38,6 @@ void ProgressLine::Clear() noexcept {
   shown_ = false;
 }
 
-bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool StderrIsTerminal() { return platform::IsTerminal(platform::StandardStream::Error); }
 
 }  // namespace dotsphere::host

@@ -1,6 +1,5 @@
 #include "host/recorders/apng_recorder.hpp"
 
-#include <unistd.h>
 #include <zlib.h>
 
 #include <array>
@@ -9,6 +8,7 @@
 
 #include "host/picture/palette.hpp"
 #include "host/recorders/changed_area.hpp"
+#include "platform/files.hpp"
 
 namespace dotsphere::host {
 
@@ -71,24 +71,16 @@ ApngRecorder::ApngRecorder(const RecordingSettings& settings)
 }
 
 void ApngRecorder::Flush() {
-  const std::uint8_t* bytes = out_.data();
-  std::size_t size = out_.size();
-  while (size > 0) {
-    const ssize_t written = write(descriptor_, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      const std::string reason = written < 0 ? std::strerror(errno) : "nothing written";
-      Abandon();
-      output_.Fail(reason);
-    }
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
+  if (!platform::WriteAll(descriptor_, out_.data(), out_.size())) {
+    const std::string reason = errno != 0 ? std::strerror(errno) : "nothing written";
+    Abandon();
+    output_.Fail(reason);
   }
   out_.clear();
 }
 
 void ApngRecorder::CloseDescriptor() noexcept {
-  if (descriptor_ >= 0) close(descriptor_);
+  if (descriptor_ >= 0) platform::CloseFile(descriptor_);
   descriptor_ = -1;
 }
 
@@ -152,7 +144,7 @@ void ApngRecorder::Finish() {
   Flush();
   const int descriptor = descriptor_;
   descriptor_ = -1;
-  if (close(descriptor) != 0) {
+  if (!platform::CloseFile(descriptor)) {
     const std::string reason = std::strerror(errno);
     Abandon();
     output_.Fail(reason);

@@ -1,7 +1,5 @@
 #include "host/recorders/frame_writer.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +8,7 @@
 
 #include "host/output/output_file.hpp"
 #include "host/output/png_image.hpp"
+#include "platform/files.hpp"
 #include "platform/temporary_files.hpp"
 
 namespace dotsphere::host {
@@ -26,7 +25,7 @@ FrameWriter::FrameWriter(std::filesystem::path folder, int frames) : folder_(std
   const int descriptor = platform::CreateTemporary(folder_.string(), probe, slot);
   if (descriptor < 0)
     throw platform::HostError("cannot write frames to " + folder_.string() + ": " + std::strerror(errno));
-  close(descriptor);
+  platform::CloseFile(descriptor);
   platform::RemoveTemporary(slot);
   // A frame's name taken by a device, a FIFO or a folder is found now, not halfway through.
   for (int i = 0; i < frames; ++i) {

@@ -1,7 +1,6 @@
 #include "host/recorders/gif_recorder.hpp"
 
 #include <gif_lib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +11,7 @@
 #include "host/output/output_file.hpp"
 #include "host/picture/palette.hpp"
 #include "host/recorders/changed_area.hpp"
+#include "platform/files.hpp"
 
 namespace dotsphere::host {
 
@@ -60,7 +60,7 @@ GifRecorder::GifRecorder(std::filesystem::path path, double rate, int frames, st
   int gifError = 0;
   gif_ = EGifOpenFileHandle(descriptor, &gifError);
   if (gif_ == nullptr) {
-    close(descriptor);
+    platform::CloseFile(descriptor);
     Fail(GifReason(gifError));
   }
   EGifSetGifVersion(gif_, true);

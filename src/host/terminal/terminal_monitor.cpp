@@ -67,7 +67,7 @@ class TerminalMonitor final : public platform::Monitor {
         requested_(RequestedGraphics(options.terminalGraphics, environment_)) {}
 
   void Open() override {
-    platform::SetSignalHandler(SIGWINCH, OnResize, &previousResize_);
+    platform::WatchTerminalSize(OnResize);
     platform::terminal::SuppressEcho();
     ChoosePainter();
     leave_ = std::string(painter_->Farewell()) + std::string(escapes::ResetAttributes) +
@@ -98,7 +98,7 @@ class TerminalMonitor final : public platform::Monitor {
   void Close() override {
     WriteAll(leave_);
     platform::terminal::SetRestoreSequence({});
-    platform::RestoreSignalHandler(SIGWINCH, previousResize_);
+    platform::StopWatchingTerminalSize();
     // A late answer would reach the shell as typed input.
     if (awaitingAnswers_) platform::terminal::DiscardPendingInput();
   }
@@ -173,7 +173,6 @@ class TerminalMonitor final : public platform::Monitor {
   std::unique_ptr<TerminalPainter> painter_;
   std::string leave_;
   std::string output_;  // one frame's writes, kept to reuse its storage
-  struct sigaction previousResize_ {};
 };
 
 }  // namespace

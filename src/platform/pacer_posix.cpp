@@ -1,5 +1,7 @@
 #include "platform/pacer.hpp"
 
+#include <time.h>
+
 #include <cerrno>
 #include <cmath>
 
@@ -7,17 +9,19 @@ namespace dotsphere::platform {
 
 namespace {
 
-constexpr long NanosecondsPerSecond = 1'000'000'000;
+constexpr std::int64_t NanosecondsPerSecond = 1'000'000'000;
 
-timespec AddSeconds(timespec base, double seconds) {
+timespec AddSeconds(std::int64_t base, double seconds) {
   const double whole = std::floor(seconds);
-  base.tv_sec += static_cast<time_t>(whole);
-  base.tv_nsec += static_cast<long>((seconds - whole) * NanosecondsPerSecond);
-  if (base.tv_nsec >= NanosecondsPerSecond) {
-    base.tv_nsec -= NanosecondsPerSecond;
-    ++base.tv_sec;
+  timespec sum{};
+  sum.tv_sec = static_cast<time_t>(base / NanosecondsPerSecond) + static_cast<time_t>(whole);
+  sum.tv_nsec = static_cast<long>(base % NanosecondsPerSecond) +
+                static_cast<long>((seconds - whole) * static_cast<double>(NanosecondsPerSecond));
+  if (sum.tv_nsec >= NanosecondsPerSecond) {
+    sum.tv_nsec -= NanosecondsPerSecond;
+    ++sum.tv_sec;
   }
-  return base;
+  return sum;
 }
 
 }  // namespace
@@ -25,7 +29,9 @@ timespec AddSeconds(timespec base, double seconds) {
 void Pacer::Start() { StartFrom(0); }
 
 void Pacer::StartFrom(int frameIndex) {
-  clock_gettime(CLOCK_MONOTONIC, &start_);
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  start_ = static_cast<std::int64_t>(now.tv_sec) * NanosecondsPerSecond + now.tv_nsec;
   firstFrame_ = frameIndex;
 }
 
