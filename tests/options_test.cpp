@@ -98,7 +98,14 @@ TEST(ParseOptions, TheRecordingFormatFollowsTheExtension) {
   EXPECT_EQ(Parse({"--record=a.mp4", "--record-size=1920x1080"}).recordSize, (host::VideoSize{1920, 1080}));
   EXPECT_THROW(Parse({"--record", "a.mpg"}), UsageError);
   EXPECT_THROW(Parse({"--record", ".mp4"}), UsageError);  // a hidden file without an extension
-  EXPECT_THROW(Parse({"--record", "a.png", "--record-size", "640x480"}), UsageError);
+  EXPECT_THROW(Parse({"--record", "a.mkv", "--record-size", "640x480"}), UsageError);
+}
+
+TEST(ParseOptions, AGifOrApngIsEnlargedOnlyWhereEveryPixelIsKept) {
+  EXPECT_EQ(Parse({"--record", "a.gif", "--record-size", "320x240"}).recordSize, (host::VideoSize{320, 240}));
+  EXPECT_EQ(Parse({"--record", "a.png", "--record-size", "1920x1080"}).recordSize, (host::VideoSize{1920, 1080}));
+  for (const char* size : {"320x200", "318x480", "640x238"})
+    EXPECT_THROW(Parse({"--record", "a.gif", "--record-size", size}), UsageError) << size;
 }
 
 TEST(ParseOptions, DefaultsChangeNothing) {

@@ -18,6 +18,7 @@
 #include "support/png_reader.hpp"
 #include "support/process.hpp"
 #include "support/program.hpp"
+#include "support/repeated_picture.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace dotsphere {
@@ -135,6 +136,42 @@ TEST_P(RecordedFrames, DecodeToTheExactFramesAtTheRunsPace) {
 INSTANTIATE_TEST_SUITE_P(Rates, RecordedFrames,
                          testing::Values(RecordCase{{}, platform::OriginalRefreshRate, 2},
                                          RecordCase{{"--rate", "200"}, 200.0, 4}));
+
+struct SizeCase {
+  std::string size;
+  int width, height;
+  testing_support::PicturePlace place;  // the 4:3 picture within
+};
+
+class EnlargedGif : public RecordingTest, public testing::WithParamInterface<SizeCase> {};
+
+TEST_P(EnlargedGif, RepeatsEachFramePixelAtTheOriginalShapeKeepingThePalette) {
+  const SizeCase& c = GetParam();
+  const ProcessResult result = testing_support::RunProcess(
+      {Program, "--display", "none", "--rate", "0", "--seed", "31337", "--frames", (scratch / "frames").string(),
+       "--record", (scratch / "run.gif").string(), "--record-size", c.size});
+  ASSERT_EQ(result.exitStatus, platform::ExitFinished) << result.err;
+  EXPECT_EQ(result.out + result.err, "");
+  const auto gif = ReadGif(scratch / "run.gif");
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->width, c.width);
+  EXPECT_EQ(gif->height, c.height);
+  ASSERT_EQ(gif->palette.size(), 256u);
+  EXPECT_EQ(gif->palette[31].Red, 255);
+  ASSERT_EQ(gif->frames.size(), static_cast<std::size_t>(AnimationFrames / 2));
+  for (std::size_t j = 0; j < gif->frames.size(); ++j) {
+    const std::string name = testing_support::FrameFileName(static_cast<int>(j) * 2);
+    const auto png = testing_support::ReadPng((scratch / "frames" / name).string());
+    ASSERT_TRUE(png) << name;
+    ASSERT_EQ(gif->frames[j], testing_support::RepeatedPicture(png->pixels, c.width, c.height, c.place))
+        << "kept frame " << j << " is not " << name << " repeated";
+  }
+}
+
+// Each frame pixel 2 wide and 2 or 3 tall; and with black bars above and below.
+INSTANTIATE_TEST_SUITE_P(Sizes, EnlargedGif,
+                         testing::Values(SizeCase{"640x480", 640, 480, {0, 0, 640, 480}},
+                                         SizeCase{"640x600", 640, 600, {0, 60, 640, 480}}));
 
 TEST_F(RecordingTest, UnwritableFileIsFoundBeforeTheRun) {
   std::ofstream(scratch / "file") << "x";

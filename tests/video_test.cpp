@@ -25,6 +25,7 @@
 #include "support/png_reader.hpp"
 #include "support/process.hpp"
 #include "support/program.hpp"
+#include "support/repeated_picture.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace dotsphere {
@@ -223,16 +224,21 @@ Apng ParseApng(const fs::path& file) {
 // Each frame's rectangle unpacked and drawn over the one before, as the frames say.
 std::vector<Picture> ComposeApng(const Apng& apng) {
   std::vector<Picture> pictures;
-  Picture canvas(platform::ScreenBytes, 0);
+  if (apng.header.size() != 13) return pictures;
+  const std::uint32_t width = Be32(&apng.header[0]), height = Be32(&apng.header[4]);
+  Picture canvas(static_cast<std::size_t>(width) * height, 0);
   for (const ApngFrame& frame : apng.frames) {
+    if (frame.left + frame.width > width || frame.top + frame.height > height) {
+      ADD_FAILURE() << "a frame beyond the image";
+      return pictures;
+    }
     std::vector<std::uint8_t> rows((frame.width + 1) * frame.height);
     uLongf size = rows.size();
     EXPECT_EQ(uncompress(rows.data(), &size, frame.data.data(), frame.data.size()), Z_OK);
     EXPECT_EQ(size, rows.size());
     for (std::uint32_t y = 0; y < frame.height; ++y) {
       EXPECT_EQ(rows[y * (frame.width + 1)], 0) << "filter";
-      std::memcpy(&canvas[(frame.top + y) * platform::ScreenWidth + frame.left], &rows[y * (frame.width + 1) + 1],
-                  frame.width);
+      std::memcpy(&canvas[(frame.top + y) * width + frame.left], &rows[y * (frame.width + 1) + 1], frame.width);
     }
     pictures.push_back(canvas);
   }
@@ -307,6 +313,26 @@ TEST_P(ApngRecording, HoldsEveryFrameExactlyWithItsExactDelay) {
 INSTANTIATE_TEST_SUITE_P(Rates, ApngRecording,
                          testing::Values(ApngCase{{"--rate", "0"}, 500, 35043}, ApngCase{{"--rate", "400"}, 1, 400},
                                          ApngCase{{"--rate", "800.5"}, 2, 1601}));
+
+TEST_F(VideoTest, AnEnlargedApngRepeatsEachFramePixelWithBlackBarsAndSquarePixels) {
+  const ProcessResult result = Record("run.png", {"--record-size", "800x480"});
+  ASSERT_EQ(result.exitStatus, platform::ExitFinished) << result.err;
+  EXPECT_EQ(result.out + result.err, "");
+  const Apng apng = ParseApng(scratch / "run.png");
+  EXPECT_TRUE(apng.crcsGood);
+  ASSERT_EQ(apng.header.size(), 13u);
+  EXPECT_EQ(Be32(&apng.header[0]), 800u);
+  EXPECT_EQ(Be32(&apng.header[4]), 480u);
+  EXPECT_EQ(apng.header[9], 3) << "palette";
+  EXPECT_EQ(apng.palette.size(), 768u);
+  ASSERT_EQ(apng.phys.size(), 9u);
+  EXPECT_EQ(Be32(&apng.phys[0]), Be32(&apng.phys[4])) << "the 4:3 shape is in the repeats";
+  const std::vector<Picture> expected = Pictures();
+  const std::vector<Picture> composed = ComposeApng(apng);
+  ASSERT_EQ(composed.size(), expected.size());
+  for (int i = 0; i < Frames; ++i)
+    ASSERT_EQ(composed[i], testing_support::RepeatedPicture(expected[i], 800, 480, {80, 0, 640, 480})) << "frame " << i;
+}
 
 TEST_F(VideoTest, ApngPlaysInFfmpegAsTheFramesDrawn) {
   const ProcessResult result = Record("run.png");
@@ -433,7 +459,8 @@ TEST_F(VideoTest, AFormatOrSizeThatCannotBeMadeIsAUsageErrorBeforeAnythingIsWrit
   const std::vector<std::vector<std::string>> cases{
       {"--record", (scratch / "run.avi").string()},
       {"--record", (scratch / "run").string()},
-      {"--record", (scratch / "run.gif").string(), "--record-size", "640x480"},
+      {"--record", (scratch / "run.mkv").string(), "--record-size", "640x480"},
+      {"--record", (scratch / "run.gif").string(), "--record-size", "320x200"},
       {"--record-size", "640x480"},
       {"--record", (scratch / "run.mp4").string(), "--record-size", "641x480"},
       {"--record", (scratch / "run.mp4").string(), "--record-size", "640"},

@@ -70,7 +70,7 @@ int Run(const Options& options) {
       if (settings.rate > 0.0 && options.exactRate) recording.rate = *options.exactRate;
       recording.frames = AnimationFrames;
       recording.comment = "dotsphere " DOTSPHERE_VERSION " --seed " + std::to_string(*settings.seed);
-      recording.size = options.recordSize.value_or(host::DefaultVideoSize);
+      recording.size = options.recordSize;
       // The terminal display draws on the terminal itself: a progress line would tear it.
       recording.showProgress = host::StderrIsTerminal() && choice.name != "terminal";
       recorder = options.recorder->make(recording);

@@ -178,11 +178,12 @@ void SetRecordSize(Options& options, std::string_view text) {
                      " to " + std::to_string(MaxVideoSide));
 }
 
-// The scaled formats, "FILE.mp4 or FILE.webm".
-std::string ScaledFormats() {
+// The formats scaled so, "FILE.mp4 or FILE.webm"; with none given, every format scaled at all.
+std::string ScaledFormats(std::optional<host::RecordScaling> scaling = std::nullopt) {
   std::vector<std::string> names;
   for (const host::RecorderChoice& choice : host::RecorderChoices())
-    if (choice.scaled) names.push_back("FILE" + std::string(choice.extension));
+    if (choice.make != nullptr && (scaling ? choice.scaling == *scaling : choice.scaling != host::RecordScaling::None))
+      names.push_back("FILE" + std::string(choice.extension));
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i)
     text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
@@ -264,8 +265,10 @@ const std::array Table{
                "extension names; its metadata names the seed and version:",
                SetRecord, RecorderList},
     OptionSpec{"--record-size", "", "WxH", OptionGroup::General,
-               "the size of a .mp4 or .webm recording (default: 1600x1200, each pixel 5 wide and 6 tall); a size "
-               "that is not 4:3 gets black bars",
+               "the size of a recording at the original 4:3 shape, black bars filling a size that is not 4:3. "
+               ".mp4 and .webm: default 1600x1200, each pixel 5 wide and 6 tall, scaled as the window is; .gif and "
+               ".png: default 320x200 as the frame buffer is, or at least 320x240 with each pixel repeated in "
+               "whole rows and columns, the palette kept",
                SetRecordSize},
     OptionSpec{"--aspect", "", "SHAPE", OptionGroup::General,
                "the picture's shape in the window and the terminal: 4:3, the original monitor's (default), or "
@@ -400,8 +403,15 @@ Options ParseOptions(std::span<const char* const> arguments) {
   if (options.recordFile && options.framesFolder && IsOneOfTheFrames(*options.recordFile, *options.framesFolder))
     throw UsageError("--record " + options.recordFile->string() + " would overwrite one of the frames in --frames " +
                      options.framesFolder->string());
-  if (options.recordSize && (options.recorder == nullptr || !options.recorder->scaled))
+  if (options.recordSize && (options.recorder == nullptr || options.recorder->scaling == host::RecordScaling::None))
     throw UsageError("--record-size is for recordings to " + ScaledFormats());
+  // Repeating whole pixels cannot make a frame smaller without dropping dots.
+  constexpr host::VideoSize Smallest = host::SmallestRepeatedSize;
+  if (options.recordSize && options.recorder->scaling == host::RecordScaling::RepeatPixels &&
+      (options.recordSize->width < Smallest.width || options.recordSize->height < Smallest.height))
+    throw UsageError("--record-size for " + ScaledFormats(host::RecordScaling::RepeatPixels) + " is at least " +
+                     std::to_string(Smallest.width) + "x" + std::to_string(Smallest.height) +
+                     ", so that every pixel is kept");
   return options;
 }
 

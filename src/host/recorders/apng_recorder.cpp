@@ -16,7 +16,8 @@ namespace {
 
 constexpr std::array<std::uint8_t, 8> Signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::uint8_t PaletteColourType = 3;
-// pHYs gives pixels per unit: 6 across to 5 down makes each pixel 5 wide to 6 tall.
+// pHYs gives pixels per unit: 6 across to 5 down makes each pixel 5 wide to 6 tall. An enlarged
+// picture has the 4:3 shape in its repeats, and square pixels.
 constexpr std::uint32_t PixelsPerUnitAcross = 6;
 constexpr std::uint32_t PixelsPerUnitDown = 5;
 constexpr std::uint8_t DisposeNone = 0;  // the next frame is drawn over this one
@@ -45,16 +46,18 @@ ApngRecorder::ApngRecorder(const RecordingSettings& settings)
       descriptor_(output_.TakeDescriptor()),
       progress_(settings.showProgress, settings.path.filename().string(), settings.frames),
       delay_(FrameDelay(settings.rate)),
+      repeater_(settings.size ? PixelRepeater(settings.size->width, settings.size->height) : PixelRepeater()),
       frames_(settings.frames) {
+  const bool enlarged = settings.size.has_value();
   out_.assign(Signature.begin(), Signature.end());
   std::vector<std::uint8_t> data;
-  Put32(data, platform::ScreenWidth);
-  Put32(data, platform::ScreenHeight);
+  Put32(data, static_cast<std::uint32_t>(repeater_.Width()));
+  Put32(data, static_cast<std::uint32_t>(repeater_.Height()));
   data.insert(data.end(), {8, PaletteColourType, 0, 0, 0});  // deflate, adaptive filters, no interlace
   Chunk("IHDR", data);
   data.clear();
-  Put32(data, PixelsPerUnitAcross);
-  Put32(data, PixelsPerUnitDown);
+  Put32(data, enlarged ? 1 : PixelsPerUnitAcross);
+  Put32(data, enlarged ? 1 : PixelsPerUnitDown);
   data.push_back(0);  // the unit is unknown: only the pixels' shape is stated
   Chunk("pHYs", data);
   data.clear();
@@ -94,7 +97,9 @@ void ApngRecorder::Chunk(const char type[4], const std::vector<std::uint8_t>& da
 
 void ApngRecorder::Observe(int, platform::FramePixels frame) {
   if (!open_ || written_ >= frames_) return;
-  const PixelRect changed = ChangedArea(previous_, frame);
+  // The first frame is the whole image, the black around the picture included.
+  const PixelRect changed = previous_.empty() ? PixelRect{0, 0, repeater_.Width(), repeater_.Height()}
+                                              : repeater_.Reach(ChangedArea(previous_, frame));
   std::vector<std::uint8_t> control;
   Put32(control, sequence_++);
   Put32(control, static_cast<std::uint32_t>(changed.width));
@@ -109,12 +114,11 @@ void ApngRecorder::Observe(int, platform::FramePixels frame) {
 
   // Each row of the rectangle after its filter byte (none: the dots do not follow gradients).
   std::vector<std::uint8_t> rows;
-  rows.reserve(static_cast<std::size_t>(changed.width + 1) * changed.height);
-  for (int y = changed.y; y < changed.y + changed.height; ++y) {
-    rows.push_back(0);
-    const std::uint8_t* line = frame.data() + platform::RowOffset(y) + changed.x;
-    rows.insert(rows.end(), line, line + changed.width);
-  }
+  const auto stride = static_cast<std::size_t>(changed.width) + 1;
+  rows.assign(stride * static_cast<std::size_t>(changed.height), 0);
+  for (int y = 0; y < changed.height; ++y)
+    repeater_.Row(frame, changed.y + y, changed.x, changed.width,
+                  rows.data() + static_cast<std::size_t>(y) * stride + 1);
   std::vector<std::uint8_t> data;
   if (written_ > 0) Put32(data, sequence_++);
   const std::size_t head = data.size();

@@ -1,6 +1,7 @@
 #pragma once
 // The animation as an animated PNG: every frame losslessly, the default palette with the very
-// palette indices, each frame shown for exactly one frame's time. Written directly, since the
+// palette indices (each pixel repeated when enlarged), each frame shown for exactly one frame's
+// time. Written directly, since the
 // libraries at hand either cannot write APNG or cannot carry the text that names the seed.
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "host/output/output_file.hpp"
 #include "host/output/progress_line.hpp"
+#include "host/picture/pixel_repeater.hpp"
 #include "host/recorders/recorders.hpp"
 
 namespace dotsphere::host {
@@ -40,6 +42,7 @@ class ApngRecorder : public platform::FrameObserver {
   int descriptor_;
   ProgressLine progress_;
   ApngDelay delay_;
+  PixelRepeater repeater_;
   int frames_;
   int written_ = 0;
   std::uint32_t sequence_ = 0;

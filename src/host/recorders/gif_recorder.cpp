@@ -50,12 +50,15 @@ GifTiming TimeGif(double rate, int frames) {
   return timing;
 }
 
-GifRecorder::GifRecorder(std::filesystem::path path, double rate, int frames, std::string comment, bool showProgress)
+GifRecorder::GifRecorder(std::filesystem::path path, double rate, int frames, std::string comment, bool showProgress,
+                         PixelRepeater repeater)
     : path_(std::move(path)),
       output_(path_, "cannot record to " + path_.string()),
       timing_(TimeGif(rate, frames)),
       comment_(std::move(comment)),
-      progress_(showProgress, path_.filename().string(), static_cast<int>(timing_.delays.size())) {
+      progress_(showProgress, path_.filename().string(), static_cast<int>(timing_.delays.size())),
+      repeater_(std::move(repeater)),
+      line_(static_cast<std::size_t>(repeater_.Width())) {
   const int descriptor = output_.TakeDescriptor();
   int gifError = 0;
   gif_ = EGifOpenFileHandle(descriptor, &gifError);
@@ -69,8 +72,8 @@ GifRecorder::GifRecorder(std::filesystem::path path, double rate, int frames, st
     return GifColorType{colour.red, colour.green, colour.blue};
   });
   ColorMapObject* palette = GifMakeMapObject(256, colours.data());
-  const bool described = palette != nullptr && EGifPutScreenDesc(gif_, platform::ScreenWidth, platform::ScreenHeight, 8,
-                                                                 0, palette) == GIF_OK;
+  const bool described =
+      palette != nullptr && EGifPutScreenDesc(gif_, repeater_.Width(), repeater_.Height(), 8, 0, palette) == GIF_OK;
   GifFreeMapObject(palette);
   // Loop for ever: the application extension that every browser honours.
   static constexpr std::array<GifByteType, 3> LoopForever{1, 0, 0};
@@ -86,7 +89,9 @@ GifRecorder::~GifRecorder() { Abandon(); }
 void GifRecorder::Observe(int frameIndex, platform::FramePixels frame) {
   if (gif_ == nullptr || frameIndex % timing_.keepEvery != 0 || kept_ >= static_cast<int>(timing_.delays.size()))
     return;
-  const PixelRect changed = ChangedArea(previous_, frame);
+  // The first frame covers the whole screen, the black around the picture included.
+  const PixelRect changed = previous_.empty() ? PixelRect{0, 0, repeater_.Width(), repeater_.Height()}
+                                              : repeater_.Reach(ChangedArea(previous_, frame));
 
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;  // each frame is drawn over the one before
@@ -99,8 +104,8 @@ void GifRecorder::Observe(int frameIndex, platform::FramePixels frame) {
   bool written = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension.data()) == GIF_OK &&
                  EGifPutImageDesc(gif_, changed.x, changed.y, changed.width, changed.height, false, nullptr) == GIF_OK;
   for (int y = changed.y; written && y < changed.y + changed.height; ++y) {
-    auto* line = const_cast<GifPixelType*>(frame.data() + platform::RowOffset(y) + changed.x);
-    written = EGifPutLine(gif_, line, changed.width) == GIF_OK;
+    repeater_.Row(frame, y, changed.x, changed.width, line_.data());
+    written = EGifPutLine(gif_, line_.data(), changed.width) == GIF_OK;
   }
   if (!written) Fail(GifReason(gif_->Error));
   previous_.assign(frame.begin(), frame.end());

@@ -1,6 +1,7 @@
 #pragma once
 // The animation as an animated GIF: the default palette as the global colour table and the
-// very palette indices of every kept frame, each stored as the rectangle that changed.
+// very palette indices of every kept frame (each pixel repeated when enlarged), each stored as
+// the rectangle that changed.
 
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "host/output/output_file.hpp"
 #include "host/output/progress_line.hpp"
+#include "host/picture/pixel_repeater.hpp"
 #include "platform/host.hpp"
 
 struct GifFileType;
@@ -33,7 +35,8 @@ class GifRecorder : public platform::FrameObserver {
  public:
   // Opens the output now, so that an unwritable file is found before the run. Throws
   // platform::HostError. `rate` is the run's nominal rate; `comment` goes into the file as is.
-  GifRecorder(std::filesystem::path path, double rate, int frames, std::string comment, bool showProgress = false);
+  GifRecorder(std::filesystem::path path, double rate, int frames, std::string comment, bool showProgress = false,
+              PixelRepeater repeater = {});
   ~GifRecorder() override;
   GifRecorder(const GifRecorder&) = delete;
   GifRecorder& operator=(const GifRecorder&) = delete;
@@ -50,6 +53,8 @@ class GifRecorder : public platform::FrameObserver {
   GifTiming timing_;
   std::string comment_;
   ProgressLine progress_;
+  PixelRepeater repeater_;
+  std::vector<std::uint8_t> line_;  // one output row
   GifFileType* gif_ = nullptr;
   std::vector<std::uint8_t> previous_;  // the last kept frame; empty before the first
   int kept_ = 0;

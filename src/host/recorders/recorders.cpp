@@ -13,9 +13,14 @@ namespace dotsphere::host {
 
 namespace {
 
+PixelRepeater RepeaterFor(const RecordingSettings& settings) {
+  if (!settings.size) return {};
+  return {settings.size->width, settings.size->height};
+}
+
 std::unique_ptr<platform::FrameObserver> MakeGif(const RecordingSettings& settings) {
   return std::make_unique<GifRecorder>(settings.path, ToDouble(settings.rate), settings.frames, settings.comment,
-                                       settings.showProgress);
+                                       settings.showProgress, RepeaterFor(settings));
 }
 
 std::unique_ptr<platform::FrameObserver> MakeApng(const RecordingSettings& settings) {
@@ -38,15 +43,16 @@ constexpr MakeRecorder* MakeFfv1 = nullptr;
 
 const std::array Choices{
     RecorderChoice{".gif", "looping GIF at most 50 frames a second (every second frame at 70.086 Hz), exact frames",
-                   false, MakeGif},
+                   RecordScaling::RepeatPixels, MakeGif},
     RecorderChoice{".mp4", "H.264 video, every frame, scaled sharply to the 4:3 shape; plays in browsers and phones",
-                   true, MakeMp4},
-    RecorderChoice{".webm", "VP9 video, every frame, scaled sharply to the 4:3 shape", true, MakeWebM},
+                   RecordScaling::SharpAndLinear, MakeMp4},
+    RecorderChoice{".webm", "VP9 video, every frame, scaled sharply to the 4:3 shape", RecordScaling::SharpAndLinear,
+                   MakeWebM},
     RecorderChoice{".png", "animated PNG, every frame losslessly: the palette indices and each frame's exact time",
-                   false, MakeApng},
+                   RecordScaling::RepeatPixels, MakeApng},
     RecorderChoice{".mkv",
-                   "FFV1 in Matroska, every frame losslessly at 320x200, each pixel stated as 5 wide and 6 tall", false,
-                   MakeFfv1},
+                   "FFV1 in Matroska, every frame losslessly at 320x200, each pixel stated as 5 wide and 6 tall",
+                   RecordScaling::None, MakeFfv1},
 };
 
 bool SameExtension(std::string_view a, std::string_view b) {

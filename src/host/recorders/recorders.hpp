@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,7 +27,7 @@ struct RecordingSettings {
   Rational rate = OriginalRecordingRate;  // frames a second of playback
   int frames = 0;                         // how many the run shows
   std::string comment;                    // names the program's version and the seed
-  VideoSize size = DefaultVideoSize;      // for the formats that are scaled
+  std::optional<VideoSize> size;          // as --record-size gave it; none: the format's own
   bool showProgress = false;              // stderr may carry a progress line
 };
 
@@ -34,12 +35,22 @@ struct RecordingSettings {
 // platform::HostError.
 using MakeRecorder = std::unique_ptr<platform::FrameObserver>(const RecordingSettings& settings);
 
+// How a format takes --record-size.
+enum class RecordScaling {
+  None,           // always the 320x200 frame buffer
+  RepeatPixels,   // 320x200 unless a size is given, then whole pixels repeated at 4:3
+  SharpAndLinear  // DefaultVideoSize unless a size is given, scaled as the window is
+};
+
 struct RecorderChoice {
   std::string_view extension;  // ".mp4", matched without regard to case
   std::string_view description;
-  bool scaled;         // made at RecordingSettings::size rather than 320x200
+  RecordScaling scaling;
   MakeRecorder* make;  // null when this build lacks the format
 };
+
+// The smallest size whose picture repeats every frame pixel at least once at 4:3.
+inline constexpr VideoSize SmallestRepeatedSize{320, 240};
 
 // Every format, built or not.
 std::span<const RecorderChoice> RecorderChoices();

@@ -174,7 +174,8 @@ VideoRecorder::Encoder::Encoder(VideoFormat format, const RecordingSettings& set
       file(settings.path, "cannot record to " + settings.path.string()),
       progress(settings.showProgress, settings.path.filename().string(), settings.frames),
       frames(settings.frames),
-      size(traits.scaled ? settings.size : VideoSize{platform::ScreenWidth, platform::ScreenHeight}) {
+      size(traits.scaled ? settings.size.value_or(DefaultVideoSize)
+                         : VideoSize{platform::ScreenWidth, platform::ScreenHeight}) {
   try {
     Open(settings);
   } catch (...) {
