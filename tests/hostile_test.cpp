@@ -308,6 +308,48 @@ TEST_F(HostileTest, SignalsAtAnyMomentLeaveNoTemporary) {
   }
 }
 
+// The folder being written into is renamed during the run: the file it was to hold can no
+// longer be put where it was asked for, and the temporary must go from wherever the folder went.
+struct MovedFolderCase {
+  const char* name;
+  bool framesInside;  // --frames writes into the folder that moves, rather than --record
+  int signalNumber;   // 0: the run goes on to its end
+};
+
+class MovedFolders : public HostileTest, public testing::WithParamInterface<MovedFolderCase> {};
+
+TEST_P(MovedFolders, LeaveNoTemporaryWhereTheyWent) {
+  const MovedFolderCase& c = GetParam();
+  const fs::path folder = scratch / "out";
+  const fs::path moved = scratch / "moved";
+  fs::create_directory(folder);
+  const fs::path frames = c.framesInside ? folder / "frames" : scratch / "frames";
+  const ProcessResult result = RunProgram(
+      {"--display", "none", "--rate", "100", "--seed", "3", "--frames", frames, "--record", folder / "run.gif"},
+      [&](int pid) {
+        EXPECT_TRUE(WaitForFrame(frames, 20));
+        fs::rename(folder, moved);
+        if (c.signalNumber != 0) kill(pid, c.signalNumber);
+      });
+  if (c.signalNumber != 0) {
+    EXPECT_EQ(result.exitStatus, platform::ExitOnSignal(c.signalNumber)) << result.err;
+  } else {
+    ExpectOneLineError(result, platform::ExitHostFailure, "No such file or directory");
+  }
+  EXPECT_EQ(Leftovers(moved), std::vector<std::string>{});
+  if (c.framesInside) {
+    EXPECT_EQ(Leftovers(moved / "frames"), std::vector<std::string>{});
+  }
+  EXPECT_FALSE(fs::exists(moved / "run.gif")) << "no recording, whole or half";
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, MovedFolders,
+                         testing::Values(MovedFolderCase{"RecordingThenTheEnd", false, 0},
+                                         MovedFolderCase{"RecordingThenSIGTERM", false, SIGTERM},
+                                         MovedFolderCase{"FramesThenTheEnd", true, 0},
+                                         MovedFolderCase{"FramesThenSIGTERM", true, SIGTERM}),
+                         [](const testing::TestParamInfo<MovedFolderCase>& info) { return info.param.name; });
+
 // Runs the program through the shell, so that `redirections` apply to it alone.
 ProcessResult RunRedirected(const std::string& redirections, const std::vector<std::string>& arguments,
                             const std::function<void(int)>& whileRunning = {}) {

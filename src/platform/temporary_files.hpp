@@ -9,7 +9,8 @@ namespace dotsphere::platform {
 // Creates a new, empty file open for writing in `folder` (empty: the current folder) under a
 // short name of its own, made with O_EXCL so that nothing existing is ever opened. The name is
 // registered for removal before the file exists, with signals held off meanwhile, so a signal
-// never leaves it behind. Returns the descriptor and sets `path` and `slot`; -1 with errno set
+// never leaves it behind; it is removed within the folder it was made in, even when that folder
+// has since been renamed or moved. Returns the descriptor and sets `path` and `slot`; -1 with errno set
 // on failure.
 int CreateTemporary(const std::string& folder, std::string& path, int& slot);
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -18,13 +19,23 @@ namespace dotsphere::platform {
 
 namespace {
 
+// The folder is held open and the file named within it, so that the temporary is found again
+// even when the folder is renamed or moved during the run.
 struct Slot {
   volatile std::sig_atomic_t used = 0;
-  std::array<char, PATH_MAX> path{};
+  int folder = -1;
+  std::array<char, NAME_MAX + 1> name{};
 };
 
 // The frames, a recording and a video at once, with room to spare.
 std::array<Slot, 8> slots;
+
+// Enough to name files within the folder, without the right to list it.
+#if defined(O_PATH)
+constexpr int FolderAccess = O_PATH;
+#else
+constexpr int FolderAccess = O_RDONLY;
+#endif
 
 // Holds off every signal while the registry and the file system disagree.
 class SignalsHeld {
@@ -42,19 +53,23 @@ class SignalsHeld {
   sigset_t previous_{};
 };
 
-int Register(const std::string& path) {
-  if (path.size() >= PATH_MAX) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
+int Register(int folder, const std::string& name) {
   for (std::size_t i = 0; i < slots.size(); ++i) {
     if (slots[i].used != 0) continue;
-    std::memcpy(slots[i].path.data(), path.c_str(), path.size() + 1);
+    std::memcpy(slots[i].name.data(), name.c_str(), name.size() + 1);
+    slots[i].folder = folder;
     slots[i].used = 1;
     return static_cast<int>(i);
   }
   errno = EMFILE;
   return -1;
+}
+
+// Forgets the slot, and the folder with it. Async-signal-safe.
+void Release(Slot& slot) noexcept {
+  slot.used = 0;
+  close(slot.folder);
+  slot.folder = -1;
 }
 
 // Short and random, so that it fits beside any legal name and a temporary left by a killed run
@@ -82,22 +97,25 @@ std::string RandomName() {
 int CreateTemporary(const std::string& folder, std::string& path, int& slot) {
   constexpr int Attempts = 100;
   const SignalsHeld held;
+  const int folderDescriptor = open(folder.empty() ? "." : folder.c_str(), FolderAccess | O_DIRECTORY | O_CLOEXEC);
+  if (folderDescriptor < 0) return -1;
   for (int attempt = 0; attempt < Attempts; ++attempt) {
-    std::string candidate = folder.empty() ? RandomName() : folder + "/" + RandomName();
-    const int registered = Register(candidate);
-    if (registered < 0) return -1;
-    const int descriptor = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const std::string name = RandomName();
+    const int registered = Register(folderDescriptor, name);
+    if (registered < 0) break;
+    const int descriptor = openat(folderDescriptor, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor >= 0) {
-      path = std::move(candidate);
+      path = folder.empty() ? name : folder + "/" + name;
       slot = registered;
       return descriptor;
     }
     // Not ours: forget the name without removing it.
-    const int reason = errno;
     slots[static_cast<std::size_t>(registered)].used = 0;
-    errno = reason;
-    if (reason != EEXIST) return -1;
+    if (errno != EEXIST) break;
   }
+  const int reason = errno;
+  close(folderDescriptor);
+  errno = reason;
   return -1;
 }
 
@@ -108,8 +126,8 @@ int CommitTemporary(int slot, const char* target) noexcept {
   }
   const SignalsHeld held;
   Slot& entry = slots[static_cast<std::size_t>(slot)];
-  if (rename(entry.path.data(), target) != 0) return -1;
-  entry.used = 0;
+  if (renameat(entry.folder, entry.name.data(), AT_FDCWD, target) != 0) return -1;
+  Release(entry);
   return 0;
 }
 
@@ -117,13 +135,14 @@ void RemoveTemporary(int slot) noexcept {
   if (slot < 0) return;
   const SignalsHeld held;
   Slot& entry = slots[static_cast<std::size_t>(slot)];
-  if (entry.used != 0) unlink(entry.path.data());
-  entry.used = 0;
+  if (entry.used == 0) return;
+  unlinkat(entry.folder, entry.name.data(), 0);
+  Release(entry);
 }
 
 void RemoveTemporaries() noexcept {
   for (Slot& slot : slots)
-    if (slot.used != 0) unlink(slot.path.data());
+    if (slot.used != 0) unlinkat(slot.folder, slot.name.data(), 0);
 }
 
 }  // namespace dotsphere::platform
