@@ -71,8 +71,12 @@ BENCHMARK(WholeRunWithFrames)->Unit(benchmark::kMillisecond);
 
 void WholeRunWithRecord(benchmark::State& state) {
   const fs::path folder = ScratchFolder();
+  host::RecordingSettings settings;
+  settings.path = folder / "run.gif";
+  settings.frames = AnimationFrames;
+  settings.comment = "benchmark";
   for (auto _ : state) {
-    host::GifRecorder recorder(folder / "run.gif", platform::OriginalRefreshRate, AnimationFrames, "benchmark");
+    host::GifRecorder recorder(settings);
     RunOnce(&recorder);
   }
   fs::remove_all(folder);

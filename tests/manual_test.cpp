@@ -88,7 +88,7 @@ Names HelpTags(std::initializer_list<std::string_view> headings) {
 
 TEST(Manual, ListsExactlyTheOptionsOfTheTableAndOfHelp) {
   Names table{"--"};
-  for (const OptionSpec& option : OptionTable()) {
+  for (const OptionRow& option : OptionTable()) {
     table.insert(std::string(option.name));
     if (!option.shortName.empty()) table.insert(std::string(option.shortName));
   }

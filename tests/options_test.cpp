@@ -200,7 +200,7 @@ std::set<std::string> ReadmeOptions() {
 TEST(OptionTable, HelpAndReadmeListEveryOptionAndNoOther) {
   std::set<std::string> tableNames;
   const std::string help = UsageText();
-  for (const OptionSpec& option : OptionTable()) {
+  for (const OptionRow& option : OptionTable()) {
     tableNames.insert(std::string(option.name));
     EXPECT_NE(help.find(std::string(option.name) + (option.valueName.empty() ? "" : " ")), std::string::npos)
         << option.name;
@@ -208,7 +208,7 @@ TEST(OptionTable, HelpAndReadmeListEveryOptionAndNoOther) {
   }
   std::set<std::string> readmeNames = ReadmeOptions();
   // Short names are listed beside their long ones in the help; the README names the long ones.
-  for (const OptionSpec& option : OptionTable())
+  for (const OptionRow& option : OptionTable())
     if (!option.shortName.empty()) readmeNames.insert(std::string(option.shortName));
   EXPECT_EQ(readmeNames, tableNames);
 }

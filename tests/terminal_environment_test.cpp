@@ -108,7 +108,7 @@ TEST(RequestedGraphics, AVariableOfNoKnownModeIsAnError) {
     RequestedGraphics(std::nullopt, Lookup(wrong));
     FAIL() << "accepted";
   } catch (const platform::HostError& error) {
-    EXPECT_STREQ(error.what(), "DOTSPHERE_TERMINAL_GRAPHICS is 'iterm?': choose auto, kitty, sixel or braille");
+    EXPECT_STREQ(error.what(), "DOTSPHERE_TERMINAL_GRAPHICS is 'iterm\n': choose auto, kitty, sixel or braille");
   }
   EXPECT_EQ(RequestedGraphics(TerminalGraphics::Sixel, Lookup(wrong)), TerminalGraphics::Sixel);
 }

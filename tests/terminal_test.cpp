@@ -280,7 +280,15 @@ INSTANTIATE_TEST_SUITE_P(
                                  true,
                                  {"/usr/bin/env", "TERM=dumb", Program, "--display", "terminal"},
                                  "cannot show the picture in the terminal: the terminal is dumb (TERM=dumb): it "
-                                 "cannot place the picture"}));
+                                 "cannot place the picture"},
+                    // Shown whole and escaped, as every message is.
+                    UnusableCase{
+                        "a graphics mode of no known name",
+                        true,
+                        {"/usr/bin/env", "DOTSPHERE_TERMINAL_GRAPHICS=iterm\n\x1b[2J, or anything else that is long",
+                         Program, "--display", "terminal"},
+                        "DOTSPHERE_TERMINAL_GRAPHICS is 'iterm\\n\\x1b[2J, or anything else that is long': "
+                        "choose auto, kitty, sixel or braille"}));
 
 TEST(TerminalMonitor, AutomaticChoiceSkipsADumbTerminal) {
   const TerminalResult result = RunInTerminal({"/usr/bin/env", "TERM=dumb", Program, "--rate", "0", "--seed", "1"});

@@ -53,9 +53,9 @@ int Run(const Options& options) {
   try {
     platform::HostSettings settings;
     settings.seed = options.seed;
-    // A recording names its seed, and so do the window's screenshots, so that they can be made
+    // A recording names its seed, and so do a monitor's screenshots, so that they can be made
     // again: take it from the clock now.
-    if (!settings.seed && (options.recordFile || choice.name == "window"))
+    if (!settings.seed && (options.recordFile || choice.namesItsSeed))
       settings.seed = SeedFromTime(platform::GetTimeOfDay());
     host::MonitorOptions monitorOptions = options.monitorOptions;
     monitorOptions.seed = settings.seed.value_or(0);
@@ -71,8 +71,7 @@ int Run(const Options& options) {
       recording.frames = AnimationFrames;
       recording.comment = "dotsphere " DOTSPHERE_VERSION " --seed " + std::to_string(*settings.seed);
       recording.size = options.recordSize;
-      // The terminal display draws on the terminal itself: a progress line would tear it.
-      recording.showProgress = host::StderrIsTerminal() && choice.name != "terminal";
+      recording.showProgress = host::StderrIsTerminal() && !choice.drawsInTerminal;
       recorder = options.recorder->make(recording);
     }
     if (frameWriter) settings.observers.push_back(&*frameWriter);

@@ -52,7 +52,7 @@ std::string Lines(std::string_view roff) {
 
 std::string Text(std::string_view text) { return Lines(Roff(text)); }
 
-std::string OptionHeading(const OptionSpec& option) {
+std::string OptionHeading(const OptionRow& option) {
   std::string heading;
   if (!option.shortName.empty()) heading = "\\fB" + Roff(option.shortName) + "\\fR, ";
   heading += "\\fB" + Roff(option.name) + "\\fR";
@@ -62,7 +62,7 @@ std::string OptionHeading(const OptionSpec& option) {
 
 std::string ManualOptions(OptionGroup group) {
   std::string out;
-  for (const OptionSpec& option : OptionTable()) {
+  for (const OptionRow& option : OptionTable()) {
     if (option.group != group) continue;
     out += ".TP\n" + OptionHeading(option) + "\n" + Text(option.help);
     if (option.moreHelp == nullptr) continue;
@@ -90,7 +90,7 @@ std::string ShortHelp(std::string_view help) {
 
 enum class ValueKind { None, Free, Choices, Directory, File };
 
-ValueKind KindOf(const OptionSpec& option) {
+ValueKind KindOf(const OptionRow& option) {
   if (option.valueName.empty()) return ValueKind::None;
   if (option.choices != nullptr) return ValueKind::Choices;
   if (option.valueName.ends_with("DIR")) return ValueKind::Directory;
@@ -129,7 +129,7 @@ std::string BashCompletion(std::span<const std::string_view> programs) {
   const std::string function = "_dotsphere";
   std::vector<std::string> names;
   std::string cases;
-  for (const OptionSpec& option : OptionTable()) {
+  for (const OptionRow& option : OptionTable()) {
     names.emplace_back(option.name);
     if (!option.shortName.empty()) names.emplace_back(option.shortName);
     std::string action;
@@ -210,7 +210,7 @@ std::string ZshCompletion(std::span<const std::string_view> programs) {
   std::string script = "#compdef";
   for (std::string_view program : programs) script += " " + std::string(program);
   script += "\n# zsh completion for dotsphere, made from its option table\n_arguments -S";
-  for (const OptionSpec& option : OptionTable()) {
+  for (const OptionRow& option : OptionTable()) {
     const std::string description = "[" + ZshDescription(ShortHelp(option.help)) + "]";
     std::string completion;
     if (option.shortName.empty()) {
@@ -249,7 +249,7 @@ std::string FishCompletion(std::span<const std::string_view> programs) {
   for (std::string_view program : programs) {
     const std::string command = "complete -c " + std::string(program);
     script += command + " -f\n";
-    for (const OptionSpec& option : OptionTable()) {
+    for (const OptionRow& option : OptionTable()) {
       std::string line = command;
       if (!option.shortName.empty()) line += " -s " + std::string(option.shortName.substr(1));
       line += " -l " + std::string(option.name.substr(2));

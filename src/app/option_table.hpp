@@ -16,7 +16,7 @@ enum class OptionGroup {
   Window,   // used by the window alone
 };
 
-struct OptionSpec {
+struct OptionRow {
   std::string_view name;       // "--seed"
   std::string_view shortName;  // "-h", or empty
   std::string_view valueName;  // "N", or empty for an option that takes no value
@@ -31,9 +31,9 @@ struct OptionSpec {
   std::vector<std::string> (*choices)() = nullptr;
 };
 
-std::span<const OptionSpec> OptionTable();
+std::span<const OptionRow> OptionTable();
 
 // The option of that long or short name, or null.
-const OptionSpec* FindOption(std::string_view name);
+const OptionRow* FindOption(std::string_view name);
 
 }  // namespace dotsphere::app

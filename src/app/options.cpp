@@ -178,16 +178,21 @@ void SetRecordSize(Options& options, std::string_view text) {
                      " to " + std::to_string(MaxVideoSide));
 }
 
+// "a, b or c".
+std::string OneOf(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return text;
+}
+
 // The formats scaled so, "FILE.mp4 or FILE.webm"; with none given, every format scaled at all.
 std::string ScaledFormats(std::optional<host::RecordScaling> scaling = std::nullopt) {
   std::vector<std::string> names;
   for (const host::RecorderChoice& choice : host::RecorderChoices())
     if (choice.make != nullptr && (scaling ? choice.scaling == *scaling : choice.scaling != host::RecordScaling::None))
       names.push_back("FILE" + std::string(choice.extension));
-  std::string text;
-  for (std::size_t i = 0; i < names.size(); ++i)
-    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
-  return text;
+  return OneOf(names);
 }
 
 void SetScale(Options& options, std::string_view text) {
@@ -198,13 +203,26 @@ void SetScale(Options& options, std::string_view text) {
   options.monitorOptions.scale = *scale;
 }
 
+struct AspectName {
+  std::string_view name;
+  host::Aspect aspect;
+};
+
+constexpr std::array AspectNames{AspectName{"4:3", host::Aspect::Original}, AspectName{"square", host::Aspect::Square}};
+
+std::vector<std::string> AspectChoices() {
+  std::vector<std::string> names;
+  for (const AspectName& entry : AspectNames) names.emplace_back(entry.name);
+  return names;
+}
+
 void SetAspect(Options& options, std::string_view text) {
-  if (text == "4:3")
-    options.monitorOptions.aspect = host::Aspect::Original;
-  else if (text == "square")
-    options.monitorOptions.aspect = host::Aspect::Square;
-  else
-    throw UsageError("unknown aspect '" + std::string(text) + "': choose 4:3 or square");
+  for (const AspectName& entry : AspectNames) {
+    if (entry.name != text) continue;
+    options.monitorOptions.aspect = entry.aspect;
+    return;
+  }
+  throw UsageError("unknown aspect '" + std::string(text) + "': choose " + OneOf(AspectChoices()));
 }
 
 void SetFullscreen(Options& options, std::string_view) { options.monitorOptions.fullscreen = true; }
@@ -212,18 +230,21 @@ void SetFullscreen(Options& options, std::string_view) { options.monitorOptions.
 void SetTerminalGraphics(Options& options, std::string_view text) {
   options.monitorOptions.terminalGraphics = host::ParseTerminalGraphics(text);
   if (!options.monitorOptions.terminalGraphics)
-    throw UsageError("unknown terminal graphics '" + std::string(text) + "': choose auto, kitty, sixel or braille");
+    throw UsageError("unknown terminal graphics '" + std::string(text) + "': choose " +
+                     host::TerminalGraphicsChoices());
 }
 
-std::vector<std::string> TerminalGraphicsChoices() { return {"auto", "kitty", "sixel", "braille"}; }
+std::vector<std::string> TerminalGraphicsChoices() {
+  std::vector<std::string> names;
+  for (const host::TerminalGraphicsName& entry : host::TerminalGraphicsNames()) names.emplace_back(entry.name);
+  return names;
+}
 
 std::vector<std::string> DisplayChoices() {
   std::vector<std::string> names{std::string(host::AutoMonitor)};
   for (const host::MonitorChoice& choice : host::MonitorChoices()) names.emplace_back(choice.name);
   return names;
 }
-
-std::vector<std::string> AspectChoices() { return {"4:3", "square"}; }
 
 void SetScreenshotDir(Options& options, std::string_view text) {
   if (text.empty()) throw UsageError("--screenshot-dir needs a folder name");
@@ -245,49 +266,49 @@ std::string RecorderList() {
 }
 
 const std::array Table{
-    OptionSpec{"--display", "", "NAME", OptionGroup::General,
-               "where the picture is shown (default: auto, the first of these that works here):", SetDisplay,
-               MonitorList, DisplayChoices},
-    OptionSpec{"--rate", "", "HZ", OptionGroup::General,
-               "frames shown a second, a decimal number from 0.1 to 10000; 0 runs unpaced (default: 70.086, the "
-               "original refresh, for displays that people watch; 0 for none)",
-               SetRate},
-    OptionSpec{"--seed", "", "N", OptionGroup::General,
-               "place the dots from seed N (0 to 4294967295, decimal or 0x-hexadecimal) instead of from the time "
-               "of day; the same seed gives the same frames",
-               SetSeed},
-    OptionSpec{"--frames", "", "DIR", OptionGroup::General,
-               "also write every frame as DIR/frame-000.png ... frame-399.png (indexed PNG, default VGA palette); "
-               "DIR is created if missing",
-               SetFrames},
-    OptionSpec{"--record", "", "FILE", OptionGroup::General,
-               "also record the animation, at the run's rate (70.086 Hz when unpaced), in the format that FILE's "
-               "extension names; its metadata names the seed and version:",
-               SetRecord, RecorderList},
-    OptionSpec{"--record-size", "", "WxH", OptionGroup::General,
-               "the size of a recording at the original 4:3 shape, black bars filling a size that is not 4:3. "
-               ".mp4 and .webm: default 1600x1200, each pixel 5 wide and 6 tall, scaled as the window is; .gif and "
-               ".png: default 320x200 as the frame buffer is, or at least 320x240 with each pixel repeated in "
-               "whole rows and columns, the palette kept",
-               SetRecordSize},
-    OptionSpec{"--aspect", "", "SHAPE", OptionGroup::General,
-               "the picture's shape in the window and the terminal: 4:3, the original monitor's (default), or "
-               "square pixels",
-               SetAspect, nullptr, AspectChoices},
-    OptionSpec{"--terminal-graphics", "", "MODE", OptionGroup::General,
-               "how the terminal display draws: auto (the default: asks the terminal, and draws in braille inside "
-               "tmux or screen or when it does not answer), kitty or sixel images, or braille characters",
-               SetTerminalGraphics, nullptr, TerminalGraphicsChoices},
-    OptionSpec{"--help", "-h", "", OptionGroup::General, "show this help and exit", SetHelp},
-    OptionSpec{"--version", "-V", "", OptionGroup::General, "show the version and exit", SetVersion},
-    OptionSpec{"--scale", "", "N", OptionGroup::Window,
-               "start N times 320 pixels wide, 1 to 16, or the largest that fits the desktop (default: 3)", SetScale},
-    OptionSpec{"--fullscreen", "", "", OptionGroup::Window, "start in fullscreen; F11 or Alt+Enter toggles it",
-               SetFullscreen},
-    OptionSpec{"--screenshot-dir", "", "DIR", OptionGroup::Window,
-               "where F12 or Ctrl+F5 saves the frame on screen, as DIR/dotsphere-SEED-frame-NNN.png (indexed PNG, "
-               "as --frames writes it); DIR is created if missing (default: the current folder)",
-               SetScreenshotDir},
+    OptionRow{"--display", "", "NAME", OptionGroup::General,
+              "where the picture is shown (default: auto, the first of these that works here):", SetDisplay,
+              MonitorList, DisplayChoices},
+    OptionRow{"--rate", "", "HZ", OptionGroup::General,
+              "frames shown a second, a decimal number from 0.1 to 10000; 0 runs unpaced (default: 70.086, the "
+              "original refresh, for displays that people watch; 0 for none)",
+              SetRate},
+    OptionRow{"--seed", "", "N", OptionGroup::General,
+              "place the dots from seed N (0 to 4294967295, decimal or 0x-hexadecimal) instead of from the time "
+              "of day; the same seed gives the same frames",
+              SetSeed},
+    OptionRow{"--frames", "", "DIR", OptionGroup::General,
+              "also write every frame as DIR/frame-000.png ... frame-399.png (indexed PNG, default VGA palette); "
+              "DIR is created if missing",
+              SetFrames},
+    OptionRow{"--record", "", "FILE", OptionGroup::General,
+              "also record the animation, at the run's rate (70.086 Hz when unpaced), in the format that FILE's "
+              "extension names; its metadata names the seed and version:",
+              SetRecord, RecorderList},
+    OptionRow{"--record-size", "", "WxH", OptionGroup::General,
+              "the size of a recording at the original 4:3 shape, black bars filling a size that is not 4:3. "
+              ".mp4 and .webm: default 1600x1200, each pixel 5 wide and 6 tall, scaled as the window is; .gif and "
+              ".png: default 320x200 as the frame buffer is, or at least 320x240 with each pixel repeated in "
+              "whole rows and columns, the palette kept",
+              SetRecordSize},
+    OptionRow{"--aspect", "", "SHAPE", OptionGroup::General,
+              "the picture's shape in the window and the terminal: 4:3, the original monitor's (default), or "
+              "square pixels",
+              SetAspect, nullptr, AspectChoices},
+    OptionRow{"--terminal-graphics", "", "MODE", OptionGroup::General,
+              "how the terminal display draws: auto (the default: asks the terminal, and draws in braille inside "
+              "tmux or screen or when it does not answer), kitty or sixel images, or braille characters",
+              SetTerminalGraphics, nullptr, TerminalGraphicsChoices},
+    OptionRow{"--help", "-h", "", OptionGroup::General, "show this help and exit", SetHelp},
+    OptionRow{"--version", "-V", "", OptionGroup::General, "show the version and exit", SetVersion},
+    OptionRow{"--scale", "", "N", OptionGroup::Window,
+              "start N times 320 pixels wide, 1 to 16, or the largest that fits the desktop (default: 3)", SetScale},
+    OptionRow{"--fullscreen", "", "", OptionGroup::Window, "start in fullscreen; F11 or Alt+Enter toggles it",
+              SetFullscreen},
+    OptionRow{"--screenshot-dir", "", "DIR", OptionGroup::Window,
+              "where F12 or Ctrl+F5 saves the frame on screen, as DIR/dotsphere-SEED-frame-NNN.png (indexed PNG, "
+              "as --frames writes it); DIR is created if missing (default: the current folder)",
+              SetScreenshotDir},
 };
 
 constexpr std::size_t HelpColumn = 22;
@@ -324,7 +345,7 @@ std::string Wrap(std::string lead, std::string_view text, std::size_t column = H
 
 std::string DescribeOptions(OptionGroup group) {
   std::string out;
-  for (const OptionSpec& option : Table) {
+  for (const OptionRow& option : Table) {
     if (option.group != group) continue;
     std::string lead = "  " + std::string(option.name);
     if (!option.shortName.empty()) lead = "  " + std::string(option.shortName) + ", " + std::string(option.name);
@@ -360,10 +381,10 @@ std::string DescribeExitStatuses() {
 
 }  // namespace
 
-std::span<const OptionSpec> OptionTable() { return Table; }
+std::span<const OptionRow> OptionTable() { return Table; }
 
-const OptionSpec* FindOption(std::string_view name) {
-  for (const OptionSpec& option : Table)
+const OptionRow* FindOption(std::string_view name) {
+  for (const OptionRow& option : Table)
     if (option.name == name || (!option.shortName.empty() && option.shortName == name)) return &option;
   return nullptr;
 }
@@ -384,7 +405,7 @@ Options ParseOptions(std::span<const char* const> arguments) {
         argument = argument.substr(0, equals);
       }
     }
-    const OptionSpec* option = FindOption(argument);
+    const OptionRow* option = FindOption(argument);
     if (option == nullptr) {
       if (argument.starts_with("-")) throw UsageError("unknown option '" + std::string(arguments[i]) + "'");
       throw UsageError("unexpected argument '" + std::string(argument) + "'");

@@ -14,16 +14,21 @@ namespace dotsphere::host {
 
 namespace {
 
-const MonitorChoice Terminal{"terminal", "the terminal itself, in kitty or sixel images or braille characters", true,
-                             TerminalAvailable, MakeTerminalMonitor};
-const MonitorChoice None{"none", "no picture (frames still go to --frames and --record)", false,
+const MonitorChoice Terminal{"terminal",
+                             "the terminal itself, in kitty or sixel images or braille characters",
+                             true,
+                             false,
+                             true,
+                             TerminalAvailable,
+                             MakeTerminalMonitor};
+const MonitorChoice None{"none", "no picture (frames still go to --frames and --record)", false, false, false,
                          [](const MonitorSurroundings&) { return true; },
                          // No monitor at all: the frame buffer is memory that nobody looks at.
                          [](const MonitorOptions&) -> std::unique_ptr<platform::Monitor> { return nullptr; }};
 
 // The window exists only in builds with SDL2.
 #if defined(DOTSPHERE_HAVE_WINDOW)
-const MonitorChoice Window{"window", "a desktop window", true, WindowSystemAvailable, MakeWindowMonitor};
+const MonitorChoice Window{"window", "a desktop window", true, true, false, WindowSystemAvailable, MakeWindowMonitor};
 const std::array Choices{Window, Terminal, None};
 #else
 const std::array Choices{Terminal, None};

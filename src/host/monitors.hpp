@@ -14,7 +14,9 @@ namespace dotsphere::host {
 struct MonitorChoice {
   std::string_view name;
   std::string_view description;
-  bool watched;                                                       // a person looks at it, so it is paced by default
+  bool watched;          // a person looks at it, so it is paced by default
+  bool namesItsSeed;     // it keeps files that name the run's seed (screenshots): a seed is chosen at the start
+  bool drawsInTerminal;  // it draws in the terminal, where a progress line would tear the picture
   bool (*available)(const MonitorSurroundings&);                      // whether "auto" may pick it there
   std::unique_ptr<platform::Monitor> (*make)(const MonitorOptions&);  // throws platform::HostError
 };

@@ -50,14 +50,12 @@ GifTiming TimeGif(double rate, int frames) {
   return timing;
 }
 
-GifRecorder::GifRecorder(std::filesystem::path path, double rate, int frames, std::string comment, bool showProgress,
-                         PixelRepeater repeater)
-    : path_(std::move(path)),
-      output_(path_, "cannot record to " + path_.string()),
-      timing_(TimeGif(rate, frames)),
-      comment_(std::move(comment)),
-      progress_(showProgress, path_.filename().string(), static_cast<int>(timing_.delays.size())),
-      repeater_(std::move(repeater)),
+GifRecorder::GifRecorder(const RecordingSettings& settings)
+    : output_(settings.path, "cannot record to " + settings.path.string()),
+      timing_(TimeGif(ToDouble(settings.rate), settings.frames)),
+      comment_(settings.comment),
+      progress_(settings.showProgress, settings.path.filename().string(), static_cast<int>(timing_.delays.size())),
+      repeater_(settings.size ? PixelRepeater(settings.size->width, settings.size->height) : PixelRepeater()),
       line_(static_cast<std::size_t>(repeater_.Width())) {
   const int descriptor = output_.TakeDescriptor();
   int gifError = 0;

@@ -11,6 +11,7 @@
 #include "host/output/output_file.hpp"
 #include "host/output/progress_line.hpp"
 #include "host/picture/pixel_repeater.hpp"
+#include "host/recorders/recorders.hpp"
 #include "platform/host.hpp"
 
 struct GifFileType;
@@ -34,9 +35,8 @@ GifTiming TimeGif(double rate, int frames);
 class GifRecorder : public platform::FrameObserver {
  public:
   // Opens the output now, so that an unwritable file is found before the run. Throws
-  // platform::HostError. `rate` is the run's nominal rate; `comment` goes into the file as is.
-  GifRecorder(std::filesystem::path path, double rate, int frames, std::string comment, bool showProgress = false,
-              PixelRepeater repeater = {});
+  // platform::HostError. The comment goes into the file as is.
+  explicit GifRecorder(const RecordingSettings& settings);
   ~GifRecorder() override;
   GifRecorder(const GifRecorder&) = delete;
   GifRecorder& operator=(const GifRecorder&) = delete;
@@ -48,7 +48,6 @@ class GifRecorder : public platform::FrameObserver {
  private:
   [[noreturn]] void Fail(const std::string& reason);
 
-  std::filesystem::path path_;
   OutputFile output_;
   GifTiming timing_;
   std::string comment_;

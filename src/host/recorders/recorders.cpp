@@ -13,14 +13,8 @@ namespace dotsphere::host {
 
 namespace {
 
-PixelRepeater RepeaterFor(const RecordingSettings& settings) {
-  if (!settings.size) return {};
-  return {settings.size->width, settings.size->height};
-}
-
 std::unique_ptr<platform::FrameObserver> MakeGif(const RecordingSettings& settings) {
-  return std::make_unique<GifRecorder>(settings.path, ToDouble(settings.rate), settings.frames, settings.comment,
-                                       settings.showProgress, RepeaterFor(settings));
+  return std::make_unique<GifRecorder>(settings);
 }
 
 std::unique_ptr<platform::FrameObserver> MakeApng(const RecordingSettings& settings) {

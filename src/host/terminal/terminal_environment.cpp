@@ -1,6 +1,7 @@
 #include "host/terminal/terminal_environment.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "host/terminal/terminal_escapes.hpp"
 #include "platform/host.hpp"
@@ -15,6 +16,10 @@ std::string_view Value(const EnvironmentLookup& environment, const char* name) {
 }
 
 bool IsSet(const EnvironmentLookup& environment, const char* name) { return environment(name) != nullptr; }
+
+constexpr std::array GraphicsNames{
+    TerminalGraphicsName{"auto", TerminalGraphics::Auto}, TerminalGraphicsName{"kitty", TerminalGraphics::Kitty},
+    TerminalGraphicsName{"sixel", TerminalGraphics::Sixel}, TerminalGraphicsName{"braille", TerminalGraphics::Braille}};
 
 // The numbers of a control sequence's parameters, "62;4;22" -> 62, 4, 22; each call gives the
 // next, -1 at the end.
@@ -50,11 +55,18 @@ std::optional<std::string> TerminalUnusable(bool outputIsTerminal, const Environ
   return std::nullopt;
 }
 
+std::span<const TerminalGraphicsName> TerminalGraphicsNames() { return GraphicsNames; }
+
+std::string TerminalGraphicsChoices() {
+  std::string text;
+  for (std::size_t i = 0; i < GraphicsNames.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == GraphicsNames.size() ? " or " : ", ") + std::string(GraphicsNames[i].name);
+  return text;
+}
+
 std::optional<TerminalGraphics> ParseTerminalGraphics(std::string_view text) {
-  if (text == "auto") return TerminalGraphics::Auto;
-  if (text == "kitty") return TerminalGraphics::Kitty;
-  if (text == "sixel") return TerminalGraphics::Sixel;
-  if (text == "braille") return TerminalGraphics::Braille;
+  for (const TerminalGraphicsName& entry : GraphicsNames)
+    if (entry.name == text) return entry.graphics;
   return std::nullopt;
 }
 
@@ -63,10 +75,9 @@ TerminalGraphics RequestedGraphics(std::optional<TerminalGraphics> option, const
   if (!IsSet(environment, TerminalGraphicsVariable)) return TerminalGraphics::Auto;
   const std::string_view value = Value(environment, TerminalGraphicsVariable);
   if (const std::optional<TerminalGraphics> graphics = ParseTerminalGraphics(value)) return *graphics;
-  std::string shown;
-  for (const char c : value.substr(0, 40)) shown += (c >= 0x20 && c < 0x7f) ? c : '?';
-  throw platform::HostError(std::string(TerminalGraphicsVariable) + " is '" + shown +
-                            "': choose auto, kitty, sixel or braille");
+  // As it stands: the message is escaped where it is shown, as every other.
+  throw platform::HostError(std::string(TerminalGraphicsVariable) + " is '" + std::string(value) + "': choose " +
+                            TerminalGraphicsChoices());
 }
 
 bool InsideMultiplexer(const EnvironmentLookup& environment) {

@@ -3,6 +3,7 @@
 // Pure functions of their inputs, so that every combination can be tried in a test.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,16 @@ enum class TerminalGraphics { Auto, Kitty, Sixel, Braille };
 
 inline constexpr const char* TerminalGraphicsVariable = "DOTSPHERE_TERMINAL_GRAPHICS";
 
-// "auto", "kitty", "sixel" or "braille".
+struct TerminalGraphicsName {
+  std::string_view name;  // as --terminal-graphics and DOTSPHERE_TERMINAL_GRAPHICS take it
+  TerminalGraphics graphics;
+};
+// Every mode by name, auto first.
+std::span<const TerminalGraphicsName> TerminalGraphicsNames();
+// "auto, kitty, sixel or braille", for a message.
+std::string TerminalGraphicsChoices();
+
+// One of TerminalGraphicsNames.
 std::optional<TerminalGraphics> ParseTerminalGraphics(std::string_view text);
 
 // The command line's choice, else the environment variable's, else auto. Throws
