@@ -54,10 +54,11 @@ const std::map<std::string, std::set<std::string>> MayInclude{
 struct Include {
   std::string file;  // relative to src
   int line;
-  std::string target;  // as written between the quotes
+  std::string target;  // as written between the quotes or the angle brackets
+  bool angled;         // <...>: a library's or the system's own header
 };
 
-// Every #include "..." of every source file under src.
+// Every #include of every source file under src.
 std::vector<Include> ProjectIncludes() {
   const fs::path source = fs::path(DOTSPHERE_SOURCE_DIR) / "src";
   std::vector<Include> includes;
@@ -71,11 +72,13 @@ std::vector<Include> ProjectIncludes() {
       if (hash == std::string::npos || text[hash] != '#') continue;
       const std::size_t word = text.find_first_not_of(" \t", hash + 1);
       if (word == std::string::npos || text.compare(word, 7, "include") != 0) continue;
-      const std::size_t open = text.find('"', word);
-      const std::size_t close = open == std::string::npos ? open : text.find('"', open + 1);
-      if (close == std::string::npos) continue;  // <...>: a library's own header
+      const std::size_t open = text.find_first_of("\"<", word);
+      if (open == std::string::npos) continue;
+      const bool angled = text[open] == '<';
+      const std::size_t close = text.find(angled ? '>' : '"', open + 1);
+      if (close == std::string::npos) continue;
       includes.push_back(
-          {fs::relative(entry.path(), source).string(), number, text.substr(open + 1, close - open - 1)});
+          {fs::relative(entry.path(), source).string(), number, text.substr(open + 1, close - open - 1), angled});
     }
   }
   return includes;
@@ -88,11 +91,40 @@ TEST(Layering, EveryIncludeGoesToTheSameOrALowerLayer) {
   const std::vector<Include> includes = ProjectIncludes();
   ASSERT_GT(includes.size(), 50u) << "the sources were not found under " DOTSPHERE_SOURCE_DIR;
   for (const Include& include : includes) {
+    if (include.angled) continue;
     const std::string where = include.file + ":" + std::to_string(include.line) + ": \"" + include.target + "\"";
     const auto allowed = MayInclude.find(Folder(include.file));
     ASSERT_NE(allowed, MayInclude.end()) << where << ": give the folder " << Folder(include.file) << " its layer";
     EXPECT_FALSE(Folder(include.target).empty()) << where << ": name the folder, as in \"scene/cloud.hpp\"";
     EXPECT_TRUE(allowed->second.contains(Folder(include.target))) << where << ": a layer may not include this";
+  }
+}
+
+// The operating system's and the window system's own interfaces. The platform's files wrap them
+// (named for the system, as signals_posix.cpp), behind headers that any platform can implement.
+bool IsSystemInterface(const std::string& header) {
+  static const std::vector<std::string> Prefixes{"unistd.h", "fcntl.h",  "signal.h",  "termios.h", "poll.h",
+                                                 "dlfcn.h",  "pty.h",    "sys/",      "X11/",      "windows.h",
+                                                 "io.h",     "direct.h", "emscripten"};
+  for (const std::string& prefix : Prefixes)
+    if (header.starts_with(prefix)) return true;
+  return false;
+}
+
+// Still calling the system themselves, until their calls move behind the platform.
+const std::set<std::string> NotYetBehindThePlatform{
+    "host/terminal/terminal_monitor.cpp", "host/terminal/terminal_query.cpp", "host/window/x11_guard.cpp",
+    "host/recorders/video/video_module.cpp", "host/recorders/video/video_recorder.cpp"};
+
+TEST(Layering, OnlyThePlatformsOwnFilesCallTheSystem) {
+  for (const Include& include : ProjectIncludes()) {
+    if (!include.angled || !IsSystemInterface(include.target)) continue;
+    const std::string where = include.file + ":" + std::to_string(include.line) + ": <" + include.target + ">";
+    if (Folder(include.file) == "platform") {
+      EXPECT_EQ(fs::path(include.file).extension(), ".cpp") << where << ": a platform header names no system's own";
+    } else {
+      EXPECT_TRUE(NotYetBehindThePlatform.contains(include.file)) << where << ": call it through src/platform";
+    }
   }
 }
 
