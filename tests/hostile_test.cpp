@@ -33,6 +33,7 @@
 #include "support/process.hpp"
 #include "support/program.hpp"
 #include "support/scratch_folder.hpp"
+#include "support/terminal_ending.hpp"
 
 namespace dotsphere {
 namespace {
@@ -274,8 +275,8 @@ TEST_P(EndingsFromOutside, GiveTheTerminalBackAndLeaveNoTemporary) {
   EXPECT_EQ(result.process.exitStatus, platform::ExitOnSignal(signalNumber));
   EXPECT_EQ(result.after.c_lflag, result.before.c_lflag) << "echo and the other local modes are as before";
   out += result.process.out;
-  EXPECT_GT(out.rfind("\x1b[?1049l"), out.rfind("\x1b[?1049h")) << "back on the shell's screen";
-  EXPECT_GT(out.rfind("\x1b[?25h"), out.rfind("\x1b[?25l")) << "the cursor shown";
+  EXPECT_TRUE(testing_support::EndsWith(out, testing_support::TerminalGivenBackCutShort))
+      << "back on the shell's screen, with the cursor";
   EXPECT_EQ(EntryNames(scratch), std::vector<std::string>{"frames"}) << "no recording, whole or half";
   EXPECT_EQ(Leftovers(frames), std::vector<std::string>{});
 }
@@ -628,16 +629,16 @@ TEST_F(HostileTest, CtrlZGivesTheTerminalBackAndFgTakesItAgainWithTheWholePictur
   EXPECT_EQ(job.exitStatus, platform::ExitFinished);
   EXPECT_EQ(job.whileStopped.c_lflag, job.before.c_lflag) << "the shell gets its echo back while the run is stopped";
   const std::string enter = "\x1b[?1049h";
-  const std::string leave = "\x1b[?1049l";
-  ASSERT_NE(job.shownBeforeStop.rfind(enter), std::string::npos);
-  EXPECT_GT(job.shownBeforeStop.rfind(leave), job.shownBeforeStop.rfind(enter)) << "stopped on the shell's screen";
-  EXPECT_GT(job.shownBeforeStop.rfind("\x1b[?25h"), job.shownBeforeStop.rfind("\x1b[?25l")) << "with the cursor";
+  ASSERT_NE(job.shownBeforeStop.find(enter), std::string::npos);
+  EXPECT_TRUE(testing_support::EndsWith(job.shownBeforeStop, testing_support::TerminalGivenBackCutShort))
+      << "stopped on the shell's screen, with the cursor";
   const std::size_t back = job.shownAfter.find(enter);
   ASSERT_NE(back, std::string::npos) << "fg takes the picture's screen again";
   // Every lit cell is drawn again after the return, not only the ones that change.
   const std::size_t lit = std::count(job.shownAfter.begin() + back, job.shownAfter.end(), '\xe2');
   EXPECT_GT(lit, 50u);
-  EXPECT_TRUE(job.shownAfter.ends_with(leave)) << "and gives it back at the end";
+  EXPECT_TRUE(testing_support::EndsWith(job.shownAfter, testing_support::TerminalGivenBack))
+      << "and gives it back at the end";
   EXPECT_EQ(job.after.c_lflag, job.before.c_lflag);
   EXPECT_EQ(EntryNames(frames).size(), static_cast<std::size_t>(AnimationFrames));
   // Paced at 100 Hz, the 300-odd frames left take over 3 s from the continue; rushing through

@@ -14,6 +14,7 @@
 #include "platform/exit_status.hpp"
 #include "platform/host.hpp"
 #include "platform/runtime_error.hpp"
+#include "support/terminal_ending.hpp"
 
 namespace dotsphere::host {
 namespace {
@@ -58,11 +59,8 @@ TEST(TerminalMonitorRuntimeError, TheMessageComesAfterTheTerminalIsGivenBack) {
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), platform::ExitIntegerOverflow);
-  const std::string message = "Runtime error 215 at RunAnimation.\r\n";
-  const std::size_t left = out.rfind("\x1b[?1049l");
-  ASSERT_NE(left, std::string::npos);
-  EXPECT_TRUE(out.ends_with(message)) << testing::PrintToString(out.substr(left));
-  EXPECT_LT(left, out.find(message));
+  EXPECT_TRUE(testing_support::EndsWith(
+      out, testing_support::TerminalGivenBackCutShort + "Runtime error 215 at RunAnimation.\r\n"));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "support/process.hpp"
 #include "support/program.hpp"
 #include "support/scratch_folder.hpp"
+#include "support/terminal_ending.hpp"
 
 namespace dotsphere {
 namespace {
@@ -28,15 +29,20 @@ namespace {
 using testing_support::RunInTerminal;
 using testing_support::TerminalResult;
 
+using testing_support::EndsWith;
+using testing_support::FrameCutOffEnded;
+using testing_support::KittyPictureDeleted;
 using testing_support::Program;
+using testing_support::TerminalGivenBack;
+using testing_support::TerminalGivenBackCutShort;
 
 constexpr std::string_view EnterAlternateScreen = "\x1b[?1049h";
-constexpr std::string_view LeaveAlternateScreen = "\x1b[?1049l";
 constexpr std::string_view HideCursor = "\x1b[?25l";
 constexpr std::string_view ShowCursor = "\x1b[?25h";
 constexpr std::string_view BeginSynchronized = "\x1b[?2026h";
 constexpr std::string_view EndSynchronized = "\x1b[?2026l";
 constexpr std::string_view ClearScreen = "\x1b[2J";
+constexpr std::string_view BeginKittyImage = "\x1b_G";
 
 using Clock = std::chrono::steady_clock;
 // Loose: the states waited for come within milliseconds on an idle machine.
@@ -99,21 +105,23 @@ bool HasBraille(const std::string& text) {
   return false;
 }
 
-void ExpectTerminalGivenBack(const TerminalResult& result, const std::string& earlier = {}) {
+// The terminal is as it was before the run, and `ending` (TerminalGivenBack or
+// TerminalGivenBackCutShort, and what follows it) is the last the run wrote.
+void ExpectTerminalGivenBack(const TerminalResult& result, const std::string& ending, const std::string& earlier = {}) {
   const std::string out = earlier + result.process.out;
+  ASSERT_TRUE(EndsWith(out, ending));
   const std::size_t entered = out.find(EnterAlternateScreen);
-  const std::size_t left = out.rfind(LeaveAlternateScreen);
-  ASSERT_NE(entered, std::string::npos);
-  ASSERT_NE(left, std::string::npos);
-  EXPECT_LT(entered, left);
+  const std::size_t left = out.size() - ending.size();
+  ASSERT_LT(entered, left);
   EXPECT_LT(out.find(HideCursor), left);
-  EXPECT_GT(out.rfind(ShowCursor), out.rfind(HideCursor));
   EXPECT_TRUE(HasBraille(out.substr(entered, left - entered))) << "no dots were drawn";
+  // Whatever a frame was cut off in, the terminal shows frames again afterwards.
+  const std::size_t lastFrame = out.rfind(BeginSynchronized, left);
+  ASSERT_NE(lastFrame, std::string::npos);
+  EXPECT_NE(out.find(EndSynchronized, lastFrame), std::string::npos);
   EXPECT_EQ(result.after.c_lflag, result.before.c_lflag) << "echo and the other local modes are as before";
   EXPECT_EQ(result.after.c_iflag, result.before.c_iflag);
   EXPECT_EQ(result.after.c_oflag, result.before.c_oflag);
-  // Whatever a frame was cut off in, the terminal shows frames again afterwards.
-  EXPECT_GT(out.rfind(EndSynchronized), out.rfind(BeginSynchronized));
 }
 
 // Every cursor position in `out` lies within columns x rows.
@@ -134,16 +142,16 @@ TEST(TerminalMonitor, DrawsOnTheAlternateScreenAndGivesTheTerminalBack) {
   const TerminalResult result =
       RunInTerminal({Program, "--display", "terminal", "--rate", "400", "--seed", "8"}, {}, 170, 52);
   EXPECT_EQ(result.process.exitStatus, platform::ExitFinished);
-  ExpectTerminalGivenBack(result);
+  // Nothing follows the return to the shell's screen.
+  ExpectTerminalGivenBack(result, TerminalGivenBack);
   EXPECT_NE(result.process.out.find(BeginSynchronized), std::string::npos)
       << "frames are wrapped in synchronized output";
-  EXPECT_TRUE(result.process.out.ends_with(LeaveAlternateScreen)) << "nothing follows the return to the shell's screen";
 }
 
 TEST(TerminalMonitor, IsTheAutomaticChoiceWithoutAWindowSystem) {
   const TerminalResult result = RunInTerminal({Program, "--rate", "400", "--seed", "8"});
   EXPECT_EQ(result.process.exitStatus, platform::ExitFinished);
-  ExpectTerminalGivenBack(result);
+  ExpectTerminalGivenBack(result, TerminalGivenBack);
 }
 
 TEST(TerminalMonitor, TerminationGivesTheTerminalBackAndEndsWith128PlusTheSignal) {
@@ -153,7 +161,7 @@ TEST(TerminalMonitor, TerminationGivesTheTerminalBackAndEndsWith128PlusTheSignal
       kill(pid, signalNumber);
     });
     EXPECT_EQ(result.process.exitStatus, platform::ExitOnSignal(signalNumber)) << signalNumber;
-    ExpectTerminalGivenBack(result);
+    ExpectTerminalGivenBack(result, TerminalGivenBackCutShort);
   }
 }
 
@@ -180,9 +188,8 @@ TEST(TerminalMonitor, CtrlCFinishesTheRunThenPrintsCaretCOnTheShellScreen) {
     EXPECT_EQ(write(master, &interrupt, 1), 1);
   });
   EXPECT_EQ(result.process.exitStatus, platform::ExitCtrlBreak);
-  ExpectTerminalGivenBack(result);
-  const std::string& out = result.process.out;
-  EXPECT_TRUE(out.ends_with(std::string(LeaveAlternateScreen) + "^C\r\n")) << "^C is written after text mode is back";
+  // ^C is written after text mode is back.
+  ExpectTerminalGivenBack(result, TerminalGivenBack + "^C\r\n");
 }
 
 struct SizeCase {
@@ -209,7 +216,7 @@ TEST_P(TerminalSizes, ShowWhatFitsAndGoOn) {
       c.columns, c.rows);
   EXPECT_EQ(result.process.exitStatus, platform::ExitFinished) << c.what;
   EXPECT_EQ(result.process.signal, 0) << c.what;
-  ExpectTerminalGivenBack(result, beforeResize);
+  ExpectTerminalGivenBack(result, TerminalGivenBack, beforeResize);
   if (c.resizedTo) {
     const std::string& after = result.process.out;
     const std::size_t cleared = after.find(ClearScreen);
@@ -237,7 +244,7 @@ TEST(TerminalMonitor, ShrunkToNothingDrawsNothingAndGoesOn) {
         Resize(master, 0, 0);
       });
   EXPECT_EQ(result.process.exitStatus, platform::ExitFinished);
-  ExpectTerminalGivenBack(result, beforeResize);
+  ExpectTerminalGivenBack(result, TerminalGivenBack, beforeResize);
   const std::string& after = result.process.out;
   const std::size_t cleared = after.find(ClearScreen);
   ASSERT_NE(cleared, std::string::npos);
@@ -343,19 +350,21 @@ TEST(TerminalMonitor, APictureThatCannotBeWrittenEndsTheRunWithStatus1) {
 struct StalledCase {
   const char* what;
   bool stopOutput;  // ^S; otherwise nobody reads the terminal
+  const char* graphics;
 };
 
 class StalledTerminals : public testing::TestWithParam<StalledCase> {};
 
 // The terminal takes no more output, so the program sleeps in the middle of writing a frame:
-// SIGTERM still ends it at once, ends the frame's synchronized output and gives the terminal
-// back.
+// SIGTERM still ends it at once, ends the image or the frame's synchronized output it was cut
+// off in, and gives the terminal back.
 TEST_P(StalledTerminals, SigtermStillEndsTheRunAtOnce) {
   const StalledCase& c = GetParam();
   std::string beforeSignal;
   bool ended = false;
-  const TerminalResult result =
-      RunInTerminal({Program, "--display", "terminal", "--rate", "0", "--seed", "5"}, [&](int pid, int master) {
+  const TerminalResult result = RunInTerminal(
+      {Program, "--display", "terminal", "--terminal-graphics", c.graphics, "--rate", "0", "--seed", "5"},
+      [&](int pid, int master) {
         ASSERT_TRUE(ReadUntil(master, beforeSignal, EndSynchronized));
         const auto drain = [&] {
           if (!c.stopOutput) return;
@@ -376,17 +385,15 @@ TEST_P(StalledTerminals, SigtermStillEndsTheRunAtOnce) {
   EXPECT_TRUE(ended) << c.what << ": ended while the terminal still took nothing";
   EXPECT_EQ(result.process.exitStatus, platform::ExitOnSignal(SIGTERM)) << c.what;
   EXPECT_EQ(result.after.c_lflag, result.before.c_lflag) << c.what;
-  const std::string out = beforeSignal + result.process.out;
-  EXPECT_TRUE(out.ends_with(LeaveAlternateScreen))
-      << c.what << ": ends with "
-      << testing::PrintToString(out.substr(out.size() - std::min<std::size_t>(out.size(), 80)));
-  EXPECT_NE(out.find(EndSynchronized), std::string::npos) << c.what;
-  EXPECT_GT(out.rfind(EndSynchronized), out.rfind(BeginSynchronized)) << c.what;
+  const std::string farewell = std::string_view(c.graphics) == "kitty" ? KittyPictureDeleted : "";
+  EXPECT_TRUE(EndsWith(beforeSignal + result.process.out, FrameCutOffEnded + farewell + TerminalGivenBack)) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, StalledTerminals,
-                         testing::Values(StalledCase{"output stopped with ^S", true},
-                                         StalledCase{"nobody reads the terminal", false}));
+                         testing::Values(StalledCase{"output stopped with ^S", true, "braille"},
+                                         StalledCase{"nobody reads the terminal", false, "braille"},
+                                         StalledCase{"a sixel image cut off", false, "sixel"},
+                                         StalledCase{"a kitty image cut off", true, "kitty"}));
 
 struct QueryCase {
   const char* what;
@@ -434,7 +441,8 @@ TEST_P(GraphicsQueries, ChooseWhatTheTerminalAnswers) {
     EXPECT_NE(out.find(c.drawnWith, entered), std::string::npos) << c.what;
   }
   EXPECT_EQ(result.after.c_lflag, result.before.c_lflag) << c.what;
-  EXPECT_TRUE(out.ends_with(LeaveAlternateScreen)) << c.what;
+  const std::string farewell = c.drawnWith.starts_with(BeginKittyImage) ? KittyPictureDeleted : "";
+  EXPECT_TRUE(EndsWith(out, farewell + TerminalGivenBack)) << c.what;
   // A run that ends normally ends no sequence that it did not begin (kitty logs each as an
   // error): synchronized output as often ended as begun, and no string terminator alone.
   const auto count = [&](std::string_view text) {

@@ -273,6 +273,8 @@ TEST_P(ApngRecording, HoldsEveryFrameExactlyWithItsExactDelay) {
   const auto position = [&](const std::string& type) {
     return std::find(apng.chunkOrder.begin(), apng.chunkOrder.end(), type) - apng.chunkOrder.begin();
   };
+  // A chunk that is missing is at the end of the list.
+  ASSERT_LT(position("IDAT"), std::ssize(apng.chunkOrder));
   EXPECT_LT(position("acTL"), position("IDAT"));
   EXPECT_LT(position("PLTE"), position("IDAT"));
   ASSERT_EQ(apng.header.size(), 13u);
@@ -434,7 +436,7 @@ TEST_F(VideoTest, Mp4AtTheDefaultSizeIsTimedExactlyAndPlaysWhileItLoads) {
   std::ifstream in(scratch / "run.mp4", std::ios::binary);
   std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   const std::size_t moov = bytes.find("moov"), mdat = bytes.find("mdat");
-  ASSERT_NE(moov, std::string::npos);
+  ASSERT_NE(mdat, std::string::npos);
   EXPECT_LT(moov, mdat);
 }
 
