@@ -78,6 +78,14 @@ std::optional<NodeIdentity> Identify(const fs::path& path) {
   return NodeIdentity{status.st_dev, status.st_ino, status.st_mode};
 }
 
+// Names in the folders that are neither the frames nor the recording: temporaries left behind.
+std::vector<std::string> Leftovers(const fs::path& folder) {
+  std::vector<std::string> left;
+  for (const std::string& name : EntryNames(folder))
+    if (name.starts_with(".")) left.push_back(name);
+  return left;
+}
+
 class HostileTest : public testing::Test {
  protected:
   testing_support::ScratchFolder scratchFolder;
@@ -158,6 +166,39 @@ INSTANTIATE_TEST_SUITE_P(
                     TargetCase{"link to a device as a frame", Node::Device, true, true,
                                "frame-005.png: it is a device"}));
 
+class ReplacedTargets : public UnwritableTargets {};
+
+// Made in the target's place while the run writes its file, the node is found at the end.
+TEST_P(ReplacedTargets, AreRefusedAtTheEndAndLeftAlone) {
+  const TargetCase& c = GetParam();
+  const fs::path target = scratch / "run.gif";
+  const fs::path node = c.throughLink ? scratch / "node" : target;
+  std::optional<NodeIdentity> nodeMade;
+  std::optional<NodeIdentity> targetMade;
+  const ProcessResult result = RunProgram({"--display", "none", "--rate", "200", "--record", target}, [&](int) {
+    // The temporary is there once the run has checked the target; paced, the run then
+    // takes two seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Leftovers(scratch).empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(MakeNode(c.node, node)) << c.what << ": the run ended before the node was made";
+    if (c.throughLink) fs::create_symlink(node, target);
+    nodeMade = Identify(node);
+    targetMade = Identify(target);
+  });
+  ExpectOneLineError(result, platform::ExitHostFailure, c.mentions);
+  ASSERT_TRUE(nodeMade) << c.what;
+  EXPECT_EQ(Identify(node), nodeMade) << c.what << ": the node is never touched";
+  EXPECT_EQ(Identify(target), targetMade) << c.what << ": nor the link to it";
+  EXPECT_EQ(Leftovers(scratch), std::vector<std::string>{}) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, ReplacedTargets,
+                         testing::Values(TargetCase{"FIFO", Node::Fifo, false, false, "run.gif: it is a FIFO"},
+                                         TargetCase{"socket", Node::Socket, false, false, "run.gif: it is a socket"},
+                                         TargetCase{"link to a FIFO", Node::Fifo, true, false,
+                                                    "run.gif: it is a FIFO"}));
+
 TEST_F(HostileTest, TheSystemsOwnNullDeviceIsRefusedAndLeftAlone) {
   const auto before = Identify("/dev/null");
   ASSERT_TRUE(before);
@@ -231,14 +272,6 @@ TEST_F(HostileTest, RecordingOverOneOfTheFramesIsAUsageError) {
     ExpectOneLineError(result, platform::ExitUsage, "--record");
     EXPECT_FALSE(fs::exists(frames)) << record << ": nothing written";
   }
-}
-
-// Names in the folders that are neither the frames nor the recording: temporaries left behind.
-std::vector<std::string> Leftovers(const fs::path& folder) {
-  std::vector<std::string> left;
-  for (const std::string& name : EntryNames(folder))
-    if (name.starts_with(".")) left.push_back(name);
-  return left;
 }
 
 // Waits, within a loose bound, until the run has written frame `frame`; meanwhile reads what

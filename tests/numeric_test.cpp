@@ -119,13 +119,15 @@ TEST_P(TruncToInt16Cases, TruncatesTowardsZeroAndKeepsTheLow16Bits) {
   EXPECT_EQ(TruncToInt16(GetParam().value), GetParam().expected);
 }
 
+// Beyond the signed 32-bit range the co-processor stores its integer indefinite, 80000000h,
+// whose low 16 bits are 0: so is every value from 2^31 on, not only those whose low bits are.
 INSTANTIATE_TEST_SUITE_P(Values, TruncToInt16Cases,
                          testing::Values(TruncCase{49.9L, 49}, TruncCase{-49.9L, -49}, TruncCase{0.999L, 0},
                                          TruncCase{-0.999L, 0}, TruncCase{32767.9L, 32767}, TruncCase{32768.5L, -32768},
                                          TruncCase{46339.4L, -19197}, TruncCase{-32769.0L, 32767},
                                          TruncCase{65536.0L, 0}, TruncCase{2147483647.5L, -1},
                                          TruncCase{-2147483648.5L, 0}, TruncCase{2147483648.0L, 0},
-                                         TruncCase{1e12L, 0}));
+                                         TruncCase{3000000000.5L, 0}, TruncCase{1e12L, 0}));
 
 TEST(CheckedArithmetic, InRangeResultsPass) {
   EXPECT_EQ(CheckedAdd(32607, 160, "Here"), 32767);

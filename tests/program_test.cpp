@@ -82,16 +82,12 @@ TEST_F(ProgramTest, FramesOnDiskAreTheReferenceFramesInTheDefaultPalette) {
   const ProcessResult result = RunProgram({"--seed", "42", "--frames", scratch.string()});
   ASSERT_EQ(result.exitStatus, platform::ExitFinished) << result.err;
   const std::vector<std::uint64_t> reference = testing_support::ReadReferenceDigests().at(42);
-  // The fixture's rule for turning a 6-bit DAC level into an 8-bit one, rounded to nearest.
-  std::vector<png_color> palette;
-  for (const auto& levels : testing_support::ReadDefaultPalette()) {
-    const auto expand = [](int level) { return static_cast<png_byte>((level * 255 + 31) / 63); };
-    palette.push_back({expand(levels.red), expand(levels.green), expand(levels.blue)});
-  }
+  const std::vector<testing_support::PaletteLevels> palette = testing_support::ReadDefaultColours();
   const auto samePalette = [&](const std::vector<png_color>& written) {
-    return std::equal(written.begin(), written.end(), palette.begin(), palette.end(), [](png_color a, png_color b) {
-      return a.red == b.red && a.green == b.green && a.blue == b.blue;
-    });
+    return std::equal(written.begin(), written.end(), palette.begin(), palette.end(),
+                      [](png_color a, testing_support::PaletteLevels b) {
+                        return a.red == b.red && a.green == b.green && a.blue == b.blue;
+                      });
   };
   for (const int frame : {0, 1, 95, 96, 150, 199, 200, 304, 399}) {
     const auto decoded = ReadPng(scratch / testing_support::FrameFileName(frame));

@@ -15,6 +15,7 @@
 #include "platform/exit_status.hpp"
 #include "platform/platform.hpp"
 #include "scene/animation.hpp"
+#include "support/fixtures.hpp"
 #include "support/png_reader.hpp"
 #include "support/process.hpp"
 #include "support/program.hpp"
@@ -115,9 +116,12 @@ TEST_P(RecordedFrames, DecodeToTheExactFramesAtTheRunsPace) {
   EXPECT_EQ(gif->height, 200);
   EXPECT_TRUE(gif->loops);
   EXPECT_NE(gif->comment.find("--seed 31337"), std::string::npos) << gif->comment;
-  ASSERT_EQ(gif->palette.size(), 256u);
-  EXPECT_EQ(gif->palette[31].Red, 255);
-  EXPECT_EQ(gif->palette[17].Red, 20);
+  const std::vector<testing_support::PaletteLevels> palette = testing_support::ReadDefaultColours();
+  ASSERT_EQ(gif->palette.size(), palette.size());
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    const GifColorType written = gif->palette[i];
+    EXPECT_EQ((testing_support::PaletteLevels{written.Red, written.Green, written.Blue}), palette[i]) << i;
+  }
 
   const int kept = (AnimationFrames + c.keepEvery - 1) / c.keepEvery;
   ASSERT_EQ(static_cast<int>(gif->frames.size()), kept);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -87,6 +89,30 @@ TEST(SixelRegisters, BlackTheFifteenGreysAndNoLitPixelTurnsBlack) {
     if (DefaultColour(static_cast<std::uint8_t>(index)) != Rgb8{0, 0, 0}) {
       EXPECT_NE(SixelRegister(static_cast<std::uint8_t>(index)), 0) << index;
     }
+}
+
+// The decoder turns percentages back into 8-bit levels with a rounding of its own, so the
+// pictures above match only within two levels; the definitions themselves must be exact.
+TEST(SixelRegisters, AreDefinedAsBlackAndTheGreysInWholePercentagesRoundedToNearest) {
+  std::string sixel;
+  AppendSixelImage(std::vector<std::uint8_t>{20}, 1, 1, sixel);
+  std::vector<int> defined;
+  for (std::size_t at = sixel.find('#'); at != std::string::npos; at = sixel.find('#', at + 1)) {
+    int reg = -1;
+    int red = -1;
+    int green = -1;
+    int blue = -1;
+    int length = 0;
+    const std::string definition = sixel.substr(at, 20);
+    if (std::sscanf(definition.c_str(), "#%d;2;%d;%d;%d%n", &reg, &red, &green, &blue, &length) != 4) continue;
+    defined.push_back(reg);
+    const Rgb8 colour = DefaultColour(static_cast<std::uint8_t>(reg == 0 ? 0 : 16 + reg));
+    const auto percent = [](std::uint8_t level) { return static_cast<int>(std::lround(level * 100.0 / 255.0)); };
+    EXPECT_EQ(red, percent(colour.red)) << definition.substr(0, length);
+    EXPECT_EQ(green, percent(colour.green)) << definition.substr(0, length);
+    EXPECT_EQ(blue, percent(colour.blue)) << definition.substr(0, length);
+  }
+  EXPECT_EQ(defined, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
 }
 
 std::vector<std::uint8_t> DecodeBase64(std::string_view text) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <span>
 #include <sstream>
 #include <stdexcept>
@@ -66,6 +67,9 @@ struct PaletteLevels {
   int green;
   int blue;
   friend bool operator==(const PaletteLevels&, const PaletteLevels&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const PaletteLevels& levels) {
+    return out << levels.red << "," << levels.green << "," << levels.blue;
+  }
 };
 
 // The 256 entries of vga-default-palette.txt, as 6-bit DAC levels.
@@ -77,6 +81,19 @@ inline std::vector<PaletteLevels> ReadDefaultPalette() {
     palette.push_back({std::stoi(record[1]), std::stoi(record[2]), std::stoi(record[3])});
   }
   return palette;
+}
+
+// The same palette in 8-bit colour, each level turned by the fixture's rule: scaled to 0-255,
+// rounded to nearest.
+inline std::vector<PaletteLevels> ReadDefaultColours() {
+  std::vector<PaletteLevels> colours = ReadDefaultPalette();
+  const auto expand = [](int& level) { level = (level * 255 + 31) / 63; };
+  for (PaletteLevels& colour : colours) {
+    expand(colour.red);
+    expand(colour.green);
+    expand(colour.blue);
+  }
+  return colours;
 }
 
 }  // namespace dotsphere::testing_support
