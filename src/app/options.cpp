@@ -212,6 +212,7 @@ constexpr std::array AspectNames{AspectName{"4:3", host::Aspect::Original}, Aspe
 
 std::vector<std::string> AspectChoices() {
   std::vector<std::string> names;
+  names.reserve(AspectNames.size());
   for (const AspectName& entry : AspectNames) names.emplace_back(entry.name);
   return names;
 }
@@ -236,6 +237,7 @@ void SetTerminalGraphics(Options& options, std::string_view text) {
 
 std::vector<std::string> TerminalGraphicsChoices() {
   std::vector<std::string> names;
+  names.reserve(host::TerminalGraphicsNames().size());
   for (const host::TerminalGraphicsName& entry : host::TerminalGraphicsNames()) names.emplace_back(entry.name);
   return names;
 }

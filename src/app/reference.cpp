@@ -4,12 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "host/terminal/terminal_environment.hpp"
 #include "platform/exit_status.hpp"
 #include "platform/signals.hpp"
 
 namespace dotsphere::app {
 
 namespace {
+
+// Before the table that points into it.
+const std::string TerminalGraphicsMeaning =
+    host::TerminalGraphicsChoices() +
+    ": how the terminal display draws when the command line does not say (default: auto)";
 
 const std::array Environment{
     EnvironmentVariable{"COLORTERM",
@@ -25,9 +31,7 @@ const std::array Environment{
                         "set (as is STY): inside tmux or screen, which pass images badly, so the terminal display's "
                         "auto draws in braille"},
     EnvironmentVariable{"STY", "set: inside screen, as TMUX"},
-    EnvironmentVariable{"DOTSPHERE_TERMINAL_GRAPHICS",
-                        "auto, kitty, sixel or braille: how the terminal display draws when the command line does "
-                        "not say (default: auto)"},
+    EnvironmentVariable{host::TerminalGraphicsVariable, TerminalGraphicsMeaning},
     EnvironmentVariable{"DISPLAY", "the X11 display the window opens on"},
     EnvironmentVariable{"WAYLAND_DISPLAY", "the Wayland display the window opens on"},
     EnvironmentVariable{"XDG_RUNTIME_DIR",

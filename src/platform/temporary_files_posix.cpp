@@ -105,7 +105,9 @@ int CreateTemporary(const std::string& folder, std::string& path, int& slot) {
     if (registered < 0) break;
     const int descriptor = openat(folderDescriptor, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor >= 0) {
-      path = folder.empty() ? name : folder + "/" + name;
+      path = folder;
+      if (!path.empty()) path += '/';
+      path += name;
       slot = registered;
       return descriptor;
     }
