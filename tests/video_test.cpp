@@ -2,6 +2,7 @@
 // APNG also chunk by chunk), frame by frame against the frames the run wrote with --frames.
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -20,7 +22,9 @@
 #include "host/picture/picture_layout.hpp"
 #include "host/picture/sharp_scaler.hpp"
 #include "host/recorders/rational.hpp"
+#include "host/recorders/video/video_interface.hpp"
 #include "platform/exit_status.hpp"
+#include "platform/module_loader.hpp"
 #include "scene/animation.hpp"
 #include "support/png_reader.hpp"
 #include "support/process.hpp"
@@ -117,6 +121,30 @@ double Psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>&
   }
   if (squared == 0.0) return INFINITY;
   return 10.0 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / squared);
+}
+
+fs::path ModuleBesideProgram() { return fs::path(Program).parent_path() / "dotsphere-video.so"; }
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every occurrence of `from` in `bytes` replaced by `to`, of the same length.
+std::string Replaced(std::string bytes, std::string_view from, std::string_view to) {
+  EXPECT_EQ(from.size(), to.size());
+  std::size_t found = 0;
+  for (std::size_t at = 0; (at = bytes.find(from, at)) != std::string::npos; at += from.size(), ++found)
+    bytes.replace(at, from.size(), to);
+  EXPECT_GT(found, 0u) << from;
+  return bytes;
+}
+
+// This build's interface with its revision changed.
+std::string OtherInterface() {
+  std::string other(host::VideoInterface);
+  other.back() = other.back() == '9' ? '8' : static_cast<char>(other.back() + 1);
+  return other;
 }
 
 class VideoTest : public testing::Test {
@@ -514,7 +542,7 @@ TEST_F(VideoTest, AProgramWithoutItsVideoModuleRefusesVideosAndRecordsTheRest) {
   const fs::path out = scratch / "out";
   for (const fs::path& folder : {bin, planted, out}) fs::create_directory(folder);
   fs::copy_file(Program, bin / "dotsphere");
-  fs::copy_file(fs::path(Program).parent_path() / "dotsphere-video.so", planted / "dotsphere-video.so");
+  fs::copy_file(ModuleBesideProgram(), planted / "dotsphere-video.so");
   const std::string real = fs::canonical(scratch).string();
   const auto run = [&](const std::string& name) {
     return testing_support::RunProcess(
@@ -527,24 +555,74 @@ TEST_F(VideoTest, AProgramWithoutItsVideoModuleRefusesVideosAndRecordsTheRest) {
   const ProcessResult missing = run("run.mp4");
   EXPECT_EQ(missing.exitStatus, platform::ExitHostFailure);
   EXPECT_TRUE(missing.err.starts_with(context + real + "/lib/")) << missing.err;
-  EXPECT_TRUE(missing.err.ends_with(
-      "/dotsphere/dotsphere-video.so did not load: cannot open shared object file: No such file or directory\n"))
+  EXPECT_TRUE(missing.err.ends_with("/dotsphere/dotsphere-video.so did not load: No such file or directory\n"))
       << missing.err;
   EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;
   EXPECT_EQ(missing.out, "");
 
-  // Beside the program it is the one looked for, and what does not load is named with the
-  // loader's reason.
-  std::ofstream(bin / "dotsphere-video.so") << "not a library";
-  const ProcessResult broken = run("run.mp4");
-  EXPECT_EQ(broken.exitStatus, platform::ExitHostFailure);
-  EXPECT_TRUE(broken.err.starts_with(context + real + "/bin/dotsphere-video.so did not load: ")) << broken.err;
-  EXPECT_EQ(std::count(broken.err.begin(), broken.err.end(), '\n'), 1) << broken.err;
-  EXPECT_EQ(testing_support::EntryNames(out), std::vector<std::string>{});
+  // Beside the program it is the one looked for, and whatever is there instead of a whole
+  // module of this very build is refused with the reason, without hanging or crashing, before
+  // any output exists.
+  const fs::path module = bin / "dotsphere-video.so";
+  const std::string whole = ReadBytes(ModuleBesideProgram());
+  const std::string ours(host::VideoInterface);
+  const auto write = [&](const std::string& bytes) { std::ofstream(module, std::ios::binary) << bytes; };
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+    std::string reason;
+  } cases[] = {
+      {"not a library", [&] { write("not a library"); }, "it is not a library (no ELF header)"},
+      {"cut inside the ELF header", [&] { write(whole.substr(0, 40)); },
+       "it is cut short: 40 bytes, where its headers need 64"},
+      {"cut inside the program headers", [&] { write(whole.substr(0, 100)); },
+       "it is cut short: 100 bytes, where its headers need "},
+      {"cut inside its code", [&] { write(whole.substr(0, 5000)); },
+       "it is cut short: 5000 bytes, where its headers need "},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(module.c_str(), 0644), 0); }, "it is a FIFO, not a regular file"},
+      {"a folder", [&] { fs::create_directory(module); }, "it is a directory"},
+      {"a link to a device", [&] { fs::create_symlink("/dev/zero", module); }, "it is a device, not a regular file"},
+      {"of another interface", [&] { write(Replaced(whole, ours, OtherInterface())); },
+       "it was built as " + OtherInterface() + ", this program as " + ours + "\n"},
+      {"stating no interface", [&] { write(Replaced(whole, host::VideoInterfaceSymbol, "dotsphere_video_xyz")); },
+       "it is from an earlier build, which states no interface (this program: " + ours + ")\n"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(module);
+    c.plant();
+    const ProcessResult refused = run("run.mp4");
+    EXPECT_EQ(refused.exitStatus, platform::ExitHostFailure) << c.what << ": " << refused.err;
+    const std::string expected = context + real + "/bin/dotsphere-video.so did not load: " + c.reason;
+    EXPECT_TRUE(refused.err.starts_with(expected)) << c.what << ": " << refused.err;
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << c.what << ": " << refused.err;
+    EXPECT_EQ(testing_support::EntryNames(out), std::vector<std::string>{}) << c.what;
+  }
 
   const ProcessResult gif = run("run.gif");
   EXPECT_EQ(gif.exitStatus, platform::ExitFinished) << gif.err;
   EXPECT_EQ(testing_support::EntryNames(out), std::vector<std::string>{"run.gif"});
+}
+
+// The other side of the agreement: a program built otherwise that calls the module anyway
+// (one that does not check) is refused by the module, before it reads the settings handed to it.
+TEST_F(VideoTest, TheVideoModuleRefusesAProgramOfAnotherInterface) {
+  const platform::Module module = platform::LoadModule(ModuleBesideProgram());
+  auto* open = reinterpret_cast<host::OpenVideoRecorder*>(platform::FindInModule(module, host::VideoRecorderEntry));
+  ASSERT_NE(open, nullptr);
+  host::RecordingSettings settings;
+  settings.path = scratch / "run.mp4";
+  settings.frames = Frames;
+  for (const char* stated : {"dotsphere 0.0.1, video interface 1", "", static_cast<const char*>(nullptr)}) {
+    try {
+      delete open(stated, host::VideoFormat::Mp4, settings);
+      ADD_FAILURE() << "accepted " << (stated != nullptr ? stated : "null");
+    } catch (const platform::HostError& error) {
+      const bool named = stated != nullptr && *stated != '\0';
+      EXPECT_EQ(error.what(), "the video recorder was built as " + std::string(host::VideoInterface) +
+                                  ", the program as " + (named ? stated : "another"));
+    }
+  }
+  EXPECT_EQ(Entries(), std::vector<std::string>{});
 }
 
 TEST_F(VideoTest, TerminationLeavesNoHalfWrittenVideo) {

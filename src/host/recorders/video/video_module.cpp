@@ -1,9 +1,10 @@
 #include "host/recorders/video/video_module.hpp"
 
-#include <dlfcn.h>
-
 #include <string>
-#include <system_error>
+
+#include "host/output/escape_controls.hpp"
+#include "host/recorders/video/video_interface.hpp"
+#include "platform/module_loader.hpp"
 
 namespace dotsphere::host {
 
@@ -14,38 +15,44 @@ constexpr const char* ModuleName = DOTSPHERE_VIDEO_MODULE_NAME;
 // The module stays loaded for the rest of the process: a recorder made from it may live until
 // the end, and nothing is gained by unloading it.
 struct LoadedModule {
-  MakeVideoRecorder* make = nullptr;
+  OpenVideoRecorder* open = nullptr;
   std::string error;
 };
 
+// Empty when the module states the interface this program was built with.
+std::string Disagreement(platform::Module module) {
+  const std::string ours(VideoInterface);
+  const auto* stated = static_cast<const char*>(platform::FindInModule(module, VideoInterfaceSymbol));
+  if (stated == nullptr) return "it is from an earlier build, which states no interface (this program: " + ours + ")";
+  const std::string_view theirs = StatedInterface(stated);
+  if (theirs == VideoInterface) return {};
+  return "it was built as " + EscapeControls(theirs) + ", this program as " + ours;
+}
+
 LoadedModule Load(const std::filesystem::path& path) {
   LoadedModule loaded;
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* reason = dlerror();
-    loaded.error = reason != nullptr ? reason : "unknown error";
-    // dlerror names the file first; the message names it already.
-    const std::string prefix = path.string() + ": ";
-    if (loaded.error.starts_with(prefix)) loaded.error.erase(0, prefix.size());
+  platform::Module module;
+  try {
+    module = platform::LoadModule(path);
+  } catch (const platform::ModuleError& error) {
+    loaded.error = error.what();
     return loaded;
   }
-  void* entry = dlsym(handle, VideoRecorderEntry);
-  if (entry == nullptr) {
-    const char* reason = dlerror();
-    loaded.error = reason != nullptr ? reason : std::string("no ") + VideoRecorderEntry;
-    dlclose(handle);
+  loaded.error = Disagreement(module);
+  void* entry = loaded.error.empty() ? platform::FindInModule(module, VideoRecorderEntry) : nullptr;
+  if (loaded.error.empty() && entry == nullptr) loaded.error = std::string("it has no ") + VideoRecorderEntry;
+  if (!loaded.error.empty()) {
+    platform::UnloadModule(module);
     return loaded;
   }
-  loaded.make = reinterpret_cast<MakeVideoRecorder*>(entry);
+  loaded.open = reinterpret_cast<OpenVideoRecorder*>(entry);
   return loaded;
 }
 
 }  // namespace
 
 std::filesystem::path VideoModulePath() {
-  // The program's real file, its links resolved, so that a link to it elsewhere finds the
-  // module all the same. Throws std::filesystem::filesystem_error without /proc.
-  const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  const std::filesystem::path folder = platform::ProgramFile().parent_path();
   std::filesystem::path beside = folder / ModuleName;
   std::error_code ignored;
   if (std::filesystem::exists(beside, ignored)) return beside;
@@ -58,11 +65,13 @@ std::unique_ptr<platform::FrameObserver> LoadVideoRecorder(VideoFormat format, c
   try {
     path = VideoModulePath();
   } catch (const std::filesystem::filesystem_error& error) {
-    throw platform::HostError(context + "cannot be found: " + error.code().message() + " (reading /proc/self/exe)");
+    throw platform::HostError(context + "cannot be found: " + error.code().message() + " (reading " +
+                              error.path1().string() + ")");
   }
   static const LoadedModule module = Load(path);
-  if (module.make == nullptr) throw platform::HostError(context + path.string() + " did not load: " + module.error);
-  return std::unique_ptr<platform::FrameObserver>(module.make(format, settings));
+  if (module.open == nullptr) throw platform::HostError(context + path.string() + " did not load: " + module.error);
+  // The view is of a string literal, so it ends with a NUL.
+  return std::unique_ptr<platform::FrameObserver>(module.open(VideoInterface.data(), format, settings));
 }
 
 }  // namespace dotsphere::host

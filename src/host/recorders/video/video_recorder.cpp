@@ -9,6 +9,7 @@ extern "C" {
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <climits>
@@ -19,12 +20,14 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "host/output/escape_controls.hpp"
 #include "host/output/output_file.hpp"
 #include "host/output/progress_line.hpp"
 #include "host/picture/palette.hpp"
 #include "host/picture/picture_layout.hpp"
 #include "host/picture/sharp_scaler.hpp"
 #include "host/picture/yuv_converter.hpp"
+#include "host/recorders/video/video_interface.hpp"
 
 namespace dotsphere::host {
 
@@ -426,7 +429,27 @@ void VideoRecorder::Abandon() noexcept { encoder_->Abandon(); }
 
 }  // namespace dotsphere::host
 
-extern "C" __attribute__((visibility("default"))) dotsphere::platform::FrameObserver* dotsphere_make_video_recorder(
-    dotsphere::host::VideoFormat format, const dotsphere::host::RecordingSettings& settings) {
+extern "C" {
+
+const dotsphere::host::VideoInterfaceText dotsphere_video_abi = [] {
+  dotsphere::host::VideoInterfaceText text{};
+  std::copy(dotsphere::host::VideoInterface.begin(), dotsphere::host::VideoInterface.end(), text.begin());
+  return text;
+}();
+
+dotsphere::platform::FrameObserver* dotsphere_open_video_recorder(const char* programInterface,
+                                                                  dotsphere::host::VideoFormat format,
+                                                                  const dotsphere::host::RecordingSettings& settings) {
+  using dotsphere::host::VideoInterface;
+  // The settings are not read before the check: a program built otherwise may lay them out
+  // differently.
+  const std::string_view theirs =
+      programInterface != nullptr ? dotsphere::host::StatedInterface(programInterface) : std::string_view{};
+  if (theirs != VideoInterface)
+    throw dotsphere::platform::HostError(
+        "the video recorder was built as " + std::string(VideoInterface) + ", the program as " +
+        (theirs.empty() ? std::string("another") : dotsphere::host::EscapeControls(theirs)));
   return new dotsphere::host::VideoRecorder(format, settings);
 }
+
+}  // extern "C"

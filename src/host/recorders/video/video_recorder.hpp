@@ -36,11 +36,4 @@ class VideoRecorder : public platform::FrameObserver {
   std::unique_ptr<Encoder> encoder_;
 };
 
-// The module's one entry point, found by this name. Opens the output at once, as every recorder
-// does; throws platform::HostError. The caller owns the result.
-inline constexpr const char* VideoRecorderEntry = "dotsphere_make_video_recorder";
-using MakeVideoRecorder = platform::FrameObserver*(VideoFormat format, const RecordingSettings& settings);
-
 }  // namespace dotsphere::host
-
-extern "C" dotsphere::host::MakeVideoRecorder dotsphere_make_video_recorder;
