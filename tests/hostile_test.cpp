@@ -377,12 +377,13 @@ TEST_P(MovedFolders, LeaveNoTemporaryWhereTheyWent) {
   EXPECT_FALSE(fs::exists(moved / "run.gif")) << "no recording, whole or half";
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, MovedFolders,
-                         testing::Values(MovedFolderCase{"RecordingThenTheEnd", false, 0},
-                                         MovedFolderCase{"RecordingThenSIGTERM", false, SIGTERM},
-                                         MovedFolderCase{"FramesThenTheEnd", true, 0},
-                                         MovedFolderCase{"FramesThenSIGTERM", true, SIGTERM}),
-                         [](const testing::TestParamInfo<MovedFolderCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Endings, MovedFolders,
+    testing::Values(MovedFolderCase{"RecordingThenTheEnd", false, 0},
+                    MovedFolderCase{"RecordingThenSIGTERM", false, SIGTERM},
+                    // With the frames inside, the next frame fails at once: a signal would race it.
+                    MovedFolderCase{"FramesThenTheEnd", true, 0}),
+    [](const testing::TestParamInfo<MovedFolderCase>& info) { return info.param.name; });
 
 // Runs the program through the shell, so that `redirections` apply to it alone.
 ProcessResult RunRedirected(const std::string& redirections, const std::vector<std::string>& arguments,
