@@ -1,6 +1,8 @@
 // The window system going away under a running window: one line, status 1, and the same
 // clean-up as any other failure, never Xlib's own message.
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
+#include <string>
+#include <tuple>
 
 #include "platform/exit_status.hpp"
 #include "support/process.hpp"
@@ -23,16 +28,34 @@ using testing_support::ProcessResult;
 using testing_support::Program;
 using testing_support::X11Session;
 
+// Loose bound for what a loaded machine does in well under a second.
+constexpr double Patience = 20;
+
 struct LossCase {
   const char* what;
   void (*loseIt)(::Display* display, Window window);
 };
 
-class WindowLoss : public testing::TestWithParam<LossCase> {
+void PrintTo(const LossCase& loss, std::ostream* out) { *out << loss.what; }
+
+// Each loss with and without a window manager: under one, the window is reparented into the
+// manager's frame, and the manager reacts to the loss too.
+using LossSetting = std::tuple<LossCase, bool>;
+
+// Whether the process has ended, without reaping it (RunProcess does that).
+bool Ended(int pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+class WindowLoss : public testing::TestWithParam<LossSetting> {
  protected:
   void SetUp() override {
     if (!x11.Available() && std::getenv("CI") != nullptr) FAIL() << "no virtual X server (Xvfb) could be started";
     if (!x11.Available()) GTEST_SKIP() << "no virtual X server (Xvfb) to open windows on";
+    if (std::get<bool>(GetParam())) {
+      ASSERT_TRUE(x11.StartWindowManager(Patience)) << "openbox did not take over the screen";
+    }
   }
 
   X11Session x11;
@@ -44,15 +67,20 @@ TEST_P(WindowLoss, IsOneLineAndLeavesNoTemporary) {
   const fs::path frames = scratch / "frames";
   const ProcessResult result = testing_support::RunProcess(
       {Program, "--display", "window", "--rate", "50", "--frames", frames, "--record", scratch / "run.gif"},
-      [&](int) {
-        const auto window = x11.WaitForWindow("dotsphere", 30);
+      [&](int pid) {
+        const auto window = x11.WaitForWindow("dotsphere", Patience);
         ASSERT_TRUE(window) << "no window titled dotsphere appeared";
-        // A connection of our own, as another client (xkill, a window manager) has.
+        // A connection of our own, as another client (xkill, xdotool) has.
         ::Display* other = XOpenDisplay(x11.Name().c_str());
         ASSERT_NE(other, nullptr);
-        GetParam().loseIt(other, *window);
+        std::get<LossCase>(GetParam()).loseIt(other, *window);
         XSync(other, False);
         XCloseDisplay(other);
+        // The run's 400 frames take 8 s: a program still there long after is stuck.
+        if (!testing_support::WaitUntil([&] { return Ended(pid); }, Patience)) {
+          ADD_FAILURE() << "the program hangs once its window is lost";
+          kill(pid, SIGKILL);
+        }
       },
       {"DISPLAY=" + x11.Name()});
   EXPECT_EQ(result.exitStatus, platform::ExitHostFailure) << result.err;
@@ -65,10 +93,16 @@ TEST_P(WindowLoss, IsOneLineAndLeavesNoTemporary) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, WindowLoss,
-    testing::Values(LossCase{"the client killed, as xkill does",
-                             [](::Display* display, Window window) { XKillClient(display, window); }},
-                    LossCase{"the window destroyed from outside",
-                             [](::Display* display, Window window) { XDestroyWindow(display, window); }}));
+    testing::Combine(testing::Values(LossCase{"KilledAsXkillDoes",
+                                              [](::Display* display, Window window) { XKillClient(display, window); }},
+                                     LossCase{
+                                         "DestroyedFromOutside",
+                                         [](::Display* display, Window window) { XDestroyWindow(display, window); }}),
+                     testing::Values(false, true)),  // Xlib's Bool macro hides testing::Bool
+    [](const testing::TestParamInfo<LossSetting>& info) {
+      return std::string(std::get<LossCase>(info.param).what) +
+             (std::get<bool>(info.param) ? "UnderAWindowManager" : "WithoutOne");
+    });
 
 }  // namespace
 }  // namespace dotsphere

@@ -142,6 +142,13 @@ class WindowMonitor final : public platform::Monitor {
       Destroy();
       throw platform::HostError("cannot open a window: " + reason);
     }
+    // SDL waits for the X server to report the window mapped, which it never does for a window
+    // destroyed from outside in the meantime.
+    if (!WindowStillThere(window_)) {
+      const std::string lost = TakeWindowError();
+      Destroy();
+      throw platform::HostError("lost the window: " + (lost.empty() ? std::string("destroyed from outside") : lost));
+    }
     SDL_ShowWindow(window_);
     shownFrame_ = -1;
     // Black from the first moment, before the first frame is ready.
@@ -293,7 +300,10 @@ class WindowMonitor final : public platform::Monitor {
   }
 
   void Destroy() noexcept {
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    if (window_ != nullptr) {
+      PrepareToDestroy(window_);
+      SDL_DestroyWindow(window_);
+    }
     window_ = nullptr;
     surface_ = nullptr;
   }

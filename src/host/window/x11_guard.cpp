@@ -1,5 +1,7 @@
 #include "host/window/x11_guard.hpp"
 
+#include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "platform/host.hpp"
@@ -29,6 +32,24 @@ int OnProtocolError(Display* display, XErrorEvent* error) {
   XGetErrorText(display, error->error_code, windowError.data(), static_cast<int>(windowError.size()));
   windowErrorSeen = true;
   return 0;
+}
+
+struct X11Window {
+  Display* display = nullptr;
+  Window window = 0;
+};
+
+std::optional<X11Window> X11WindowOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+  return X11Window{info.info.x11.display, info.info.x11.window};
+}
+
+// A window destroyed from outside fails this with BadWindow, which OnProtocolError keeps.
+bool Exists(const X11Window& window) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(window.display, window.window, &attributes) != 0;
 }
 
 }  // namespace
@@ -69,6 +90,23 @@ std::string TakeWindowError() {
   if (!windowErrorSeen) return {};
   windowErrorSeen = false;
   return windowError.data();
+}
+
+bool WindowStillThere(SDL_Window* window) {
+  const std::optional<X11Window> x11 = X11WindowOf(window);
+  return !x11 || Exists(*x11);
+}
+
+void PrepareToDestroy(SDL_Window* window) {
+  const std::optional<X11Window> x11 = X11WindowOf(window);
+  if (!x11 || Exists(*x11)) return;
+  XEvent unmapped{};
+  unmapped.xunmap.type = UnmapNotify;
+  unmapped.xunmap.send_event = True;
+  unmapped.xunmap.display = x11->display;
+  unmapped.xunmap.event = x11->window;
+  unmapped.xunmap.window = x11->window;
+  XPutBackEvent(x11->display, &unmapped);
 }
 
 }  // namespace dotsphere::host

@@ -5,6 +5,8 @@
 
 #include <string>
 
+struct SDL_Window;
+
 namespace dotsphere::host {
 
 // Whether the X server that DISPLAY names answers within `seconds`. It is asked from a child
@@ -19,5 +21,13 @@ void GuardX11Connection();
 
 // What went wrong with the window since the last call, or empty.
 std::string TakeWindowError();
+
+// Whether the window system still has `window` (true where it cannot tell).
+bool WindowStillThere(SDL_Window* window);
+
+// Before SDL takes `window` down. SDL unmaps a shown window first and waits for the X server to
+// report it unmapped; a window destroyed from outside never is, so then that report is queued
+// for SDL here, and it goes on at once.
+void PrepareToDestroy(SDL_Window* window);
 
 }  // namespace dotsphere::host
