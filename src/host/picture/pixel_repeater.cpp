@@ -28,10 +28,11 @@ void PixelRepeater::Map(int outputSize, int offset, int pictureSize, int sourceS
   for (int d = 0; d < pictureSize; ++d) {
     // The frame pixel under the centre of output pixel d, so that the repeats are spread evenly.
     const auto s = static_cast<int>((2LL * d + 1) * sourceSize / (2LL * pictureSize));
-    source[static_cast<std::size_t>(offset + d)] = s;
+    const int at = offset + d;
+    source[static_cast<std::size_t>(at)] = s;
     Span& span = spans[static_cast<std::size_t>(s)];
-    if (span.first == span.end) span.first = offset + d;
-    span.end = offset + d + 1;
+    if (span.first == span.end) span.first = at;
+    span.end = at + 1;
   }
 }
 
@@ -61,10 +62,8 @@ void PixelRepeater::Row(platform::FramePixels frame, int y, int x, int count, st
     return;
   }
   const std::uint8_t* line = frame.data() + platform::RowOffset(row);
-  for (int i = 0; i < count; ++i) {
-    const int column = columnSource_[static_cast<std::size_t>(x + i)];
-    out[i] = column < 0 ? 0 : line[column];
-  }
+  const int* columns = columnSource_.data() + x;
+  for (int i = 0; i < count; ++i) out[i] = columns[i] < 0 ? 0 : line[columns[i]];
 }
 
 }  // namespace dotsphere::host
