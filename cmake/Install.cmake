@@ -3,8 +3,6 @@
 # page and the completions are made from the option table, the icons from a frame of the
 # animation, so none of them can drift from the program.
 
-set(DOTSPHERE_HOMEPAGE "https://dotsphere.example" CACHE STRING
-    "Where dotsphere is published; the AppStream metadata and the Debian package point there")
 set(DOTSPHERE_APPSTREAM_ID example.dotsphere.dotsphere)
 set(DOTSPHERE_SCREENSHOT_URL "${DOTSPHERE_HOMEPAGE}/docs/window.png")
 
@@ -30,6 +28,7 @@ find_program(DOTSPHERE_GZIP gzip REQUIRED)
 set(DOTSPHERE_MANUAL ${reference}/dotsphere.6)
 add_custom_command(OUTPUT ${DOTSPHERE_MANUAL} ${DOTSPHERE_MANUAL}.gz
                    COMMAND dotsphere_reference ${DOTSPHERE_MANUAL} manual ${PROJECT_VERSION} ${DOTSPHERE_RELEASE_DATE}
+                           ${DOTSPHERE_PROGRAMS}
                    COMMAND ${DOTSPHERE_GZIP} -9nkf ${DOTSPHERE_MANUAL}
                    DEPENDS dotsphere_reference
                    COMMENT "Writing the manual page from the option table" VERBATIM)

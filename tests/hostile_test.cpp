@@ -55,7 +55,7 @@ void ExpectOneLineError(const ProcessResult& result, int status, const std::stri
   EXPECT_EQ(result.out, "");
   EXPECT_TRUE(result.err.starts_with("dotsphere: ")) << result.err;
   // A usage error adds the pointer to --help.
-  const std::string hint = "Try 'dotsphere --help' for more information.\n";
+  const std::string hint = "Try '" + testing_support::ProgramName() + " --help' for more information.\n";
   const bool usage = status == 2;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), usage ? 2 : 1) << result.err;
   if (usage) {

@@ -14,13 +14,13 @@ fail() {
   exit 1
 }
 
-tools=(desktop-file-validate appstreamcli mandoc zsh fish)
+tools=(desktop-file-validate appstreamcli mandoc man zsh fish)
 missing=()
 for tool in "${tools[@]}"; do command -v "$tool" >/dev/null || missing+=("$tool"); done
 if [ ${#missing[@]} -gt 0 ]; then
   # script/test installs them: in CI their absence is a broken set-up, not a reason to skip.
   [ -n "${CI:-}" ] && fail "missing ${missing[*]}"
-  echo "install test skipped: no ${missing[*]} (packages desktop-file-utils appstream mandoc zsh fish)"
+  echo "install test skipped: no ${missing[*]} (packages desktop-file-utils appstream mandoc man-db zsh fish)"
   exit 77
 fi
 
@@ -66,6 +66,11 @@ for program in "$usr"/games/dotsphere-*; do
     "share/fish/vendor_completions.d/$name.fish"; do
     [ -e "$usr/$file" ] || fail "missing $file"
   done
+  # Its name opens the one page, which names it.
+  [ "$(MANPATH="$usr/share/man" man -w "$name")" = "$usr/share/man/man6/dotsphere.6.gz" ] ||
+    fail "man $name does not open dotsphere(6)"
+  zcat "$usr/share/man/man6/dotsphere.6.gz" | sed -n '/^\.SH NAME/,/^\.SH SYNOPSIS/p' | grep -qF "${name//-/\\-}" ||
+    fail "the manual page's NAME does not list $name"
 done
 
 "$usr/games/dotsphere" --version | grep -q "^dotsphere $version " || fail "the installed program is not $version"

@@ -169,6 +169,13 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCommandLine{{"--help=yes"}, "--help takes no value"},
                     BadCommandLine{{"--seed", "1", "--", "--help"}, "unexpected argument '--help'"}));
 
+TEST(ParseOptions, HelpOrVersionStopsTheReadingAsGnuToolsDo) {
+  EXPECT_TRUE(Parse({"--help", "--bogus"}).help);
+  EXPECT_TRUE(Parse({"-V", "--seed", "x", "extra"}).version);
+  EXPECT_FALSE(Parse({"--version", "--help"}).help) << "the first one wins";
+  EXPECT_THROW(Parse({"--bogus", "--help"}), UsageError) << "what comes before is read";
+}
+
 TEST(ParseOptions, DoubleDashEndsTheOptions) {
   EXPECT_EQ(Parse({"--seed", "7", "--"}).seed, 7u);
   EXPECT_TRUE(Parse({"-V"}).version);

@@ -34,6 +34,7 @@ ProcessResult RunProgram(std::vector<std::string> arguments, const std::function
 }
 
 using testing_support::EntryNames;
+using testing_support::ProgramName;
 
 class ProgramTest : public testing::Test {
  protected:
@@ -145,7 +146,7 @@ TEST_P(ProgramErrors, OneLineOnStderrAndNothingElse) {
   EXPECT_EQ(result.exitStatus, GetParam().exitStatus);
   EXPECT_EQ(result.out, "");
   // A usage error adds a second line pointing to --help; every other failure is one line.
-  const std::string hint = "Try 'dotsphere --help' for more information.\n";
+  const std::string hint = "Try '" + ProgramName() + " --help' for more information.\n";
   const bool usage = GetParam().exitStatus == platform::ExitUsage;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), usage ? 2 : 1) << result.err;
   EXPECT_EQ(result.err.ends_with("\n" + hint), usage) << result.err;
@@ -181,8 +182,15 @@ TEST_F(ProgramTest, WriteFailureDuringTheRunLeavesNoPartialFrame) {
 TEST_F(ProgramTest, HelpAndVersion) {
   const ProcessResult help = RunProgram({"--help"});
   EXPECT_EQ(help.exitStatus, platform::ExitFinished);
-  for (const char* mention : {"Usage: dotsphere", "--seed", "--frames", "--rate", "--display", "255", "215"})
+  EXPECT_TRUE(help.out.starts_with("Usage: " + ProgramName() + " [OPTION]...\n")) << help.out;
+  for (const char* mention : {"--seed", "--frames", "--rate", "--display", "255", "215"})
     EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
+  // It ends with where to report a bug.
+  const std::size_t report = help.out.rfind("\nReport bugs at <");
+  ASSERT_NE(report, std::string::npos) << help.out;
+  EXPECT_EQ(std::count(help.out.begin() + static_cast<std::ptrdiff_t>(report), help.out.end(), '\n'), 3)
+      << "two lines, the last of the help: " << help.out.substr(report);
+  EXPECT_EQ(RunProgram({"--help", "--bogus"}).out, help.out) << "--help first shows the help, as GNU tools do";
   for (const char* option : {"--version", "-V"}) {
     const ProcessResult version = RunProgram({option});
     EXPECT_EQ(version.exitStatus, platform::ExitFinished);

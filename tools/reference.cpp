@@ -1,5 +1,5 @@
 // Writes a file made from the option table at build time:
-//   dotsphere_reference OUTPUT manual VERSION DATE
+//   dotsphere_reference OUTPUT manual VERSION DATE PROGRAM...
 //   dotsphere_reference OUTPUT bash|zsh|fish PROGRAM...
 
 #include <cstdio>
@@ -14,14 +14,15 @@
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   if (arguments.size() < 3) {
-    std::fputs("usage: dotsphere_reference OUTPUT manual VERSION DATE | OUTPUT bash|zsh|fish PROGRAM...\n", stderr);
+    std::fputs("usage: dotsphere_reference OUTPUT manual VERSION DATE PROGRAM... | OUTPUT bash|zsh|fish PROGRAM...\n",
+               stderr);
     return 2;
   }
   const std::string_view kind = arguments[1];
   const std::span<const std::string_view> rest = std::span(arguments).subspan(2);
   std::string text;
-  if (kind == "manual" && rest.size() == 2) {
-    text = dotsphere::app::ManualPage(rest[0], rest[1]);
+  if (kind == "manual" && rest.size() >= 3) {
+    text = dotsphere::app::ManualPage(rest[0], rest[1], rest.subspan(2));
   } else if (kind == "bash") {
     text = dotsphere::app::CompletionScript(dotsphere::app::Shell::Bash, rest);
   } else if (kind == "zsh") {

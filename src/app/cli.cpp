@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/options.hpp"
+#include "app/reference.hpp"
 #include "host/monitors.hpp"
 #include "host/output/escape_controls.hpp"
 #include "host/output/progress_line.hpp"
@@ -101,7 +102,7 @@ int RunCommandLine(std::span<const char* const> arguments) {
     options = ParseOptions(arguments);
   } catch (const UsageError& error) {
     Complain(error.what());
-    std::fputs("Try 'dotsphere --help' for more information.\n", stderr);
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", std::string(ProgramName()).c_str());
     return platform::ExitUsage;
   }
   if (options.help)

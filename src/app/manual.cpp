@@ -277,16 +277,24 @@ std::string FishCompletion(std::span<const std::string_view> programs) {
 
 }  // namespace
 
-std::string ManualPage(std::string_view version, std::string_view date) {
+std::string ManualPage(std::string_view version, std::string_view date, std::span<const std::string_view> programs) {
+  std::string names;
+  std::string synopsis;
+  for (std::string_view program : programs) {
+    // A program's name is typed as it stands: its hyphens are minus signs.
+    std::string name;
+    for (char c : program) name += c == '-' ? std::string("\\-") : std::string(1, c);
+    names += (names.empty() ? "" : ", ") + name;
+    synopsis += (synopsis.empty() ? "" : ".br\n") + (".B " + name + "\n.RI [ OPTION ]...\n");
+  }
   std::string page = ".TH DOTSPHERE 6 \"" + std::string(date) + "\" \"dotsphere " + std::string(version) +
                      "\" \"Games Manual\"\n"
-                     ".SH NAME\n"
-                     "dotsphere \\- 201 dots on a turning sphere, a 1990s VGA animation reproduced\n"
-                     "exactly\n"
-                     ".SH SYNOPSIS\n"
-                     ".B dotsphere\n"
-                     ".RI [ OPTION ]...\n"
-                     ".SH DESCRIPTION\n";
+                     ".SH NAME\n" +
+                     names +
+                     " \\- 201 dots on a turning sphere,\n"
+                     "a 1990s VGA animation reproduced exactly\n"
+                     ".SH SYNOPSIS\n" +
+                     synopsis + ".SH DESCRIPTION\n";
   page += Lines(
       "201 dots placed at random on a sphere are turned about three axes and moved towards and away from the "
       "viewer for 400 frames, shaded by depth and drawn into a 320\\(mu200, 256-colour frame buffer, exactly as "
@@ -301,6 +309,13 @@ std::string ManualPage(std::string_view version, std::string_view date) {
       "Ctrl-C does not cut the animation short: it runs to its last frame, then prints ^C and exits with status "
       "255.");
   page += "Closing the window counts as Ctrl-C.\n";
+  for (std::string_view program : programs.subspan(programs.empty() ? 0 : 1)) {
+    page += ".PP\n";
+    page += Text(std::string(program) + " is the same program with the other arithmetic back end (" +
+                 (program.ends_with("mpfr") ? "GNU MPFR at 64-bit precision, rounding as the x87 does"
+                                            : "the x87's own 80-bit format") +
+                 "); it draws the very same frames.");
+  }
   page += ".SH OPTIONS\n" + ManualOptions(OptionGroup::General) +
           ".TP\n"
           "\\fB\\-\\-\\fR\n"
@@ -327,6 +342,23 @@ std::string ManualPage(std::string_view version, std::string_view date) {
   page += ".SH ENVIRONMENT\n";
   for (const EnvironmentVariable& variable : EnvironmentTable())
     page += ".TP\n.B " + Roff(variable.name) + "\n" + Text(variable.meaning);
+  page +=
+      ".SH FILES\n"
+      ".TP\n"
+      ".I DIR/frame\\-NNN.png\n" +
+      Text("the frames --frames writes, frame-000.png to frame-399.png") +
+      ".TP\n"
+      ".I dotsphere\\-SEED\\-frame\\-NNN.png\n" +
+      Text(
+          "a screenshot of the window (F12 or Ctrl+F5), in the current folder or --screenshot-dir: frame NNN of "
+          "the run with seed SEED, as --frames writes it");
+#ifdef DOTSPHERE_VIDEO_MODULE_INSTALLED
+  page += ".TP\n.I PREFIX/" + Roff(DOTSPHERE_VIDEO_MODULE_INSTALLED) + "\n" +
+          Text(
+              "the video recorder (MP4, WebM, MKV) with FFmpeg, loaded only to record a video: looked for beside the "
+              "program, then here, PREFIX being the folder above the program's (/usr for the Debian package); "
+              "without it the program records the other formats");
+#endif
   page += ".SH EXIT STATUS\n";
   for (const ExitStatus& status : ExitStatusTable())
     page += ".TP\n.B " + std::to_string(status.status) + "\n" + Text(status.meaning);
@@ -351,7 +383,19 @@ std::string ManualPage(std::string_view version, std::string_view date) {
       "Write the 400 frames as out/frame\\-000.png to out/frame\\-399.png.\n"
       ".SH AUTHORS\n"
       "The dotsphere authors.\n"
-      "dotsphere is free software under the MIT License.\n";
+      "dotsphere is free software under the MIT License.\n"
+      ".SH REPORTING BUGS\n";
+  page += Text("Report bugs at " + std::string(Homepage()) + ", with what dotsphere --version says.");
+  page +=
+      ".SH SEE ALSO\n"
+      ".BR ffmpeg (1),\n"
+      ".BR ffprobe (1)\n"
+      "for recordings and the frames' PNGs;\n"
+      ".BR xterm (1),\n"
+      ".BR kitty (1),\n"
+      ".BR tmux (1),\n"
+      ".BR screen (1)\n"
+      "for the terminal display.\n";
   return page;
 }
 

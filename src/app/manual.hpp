@@ -8,8 +8,9 @@
 
 namespace dotsphere::app {
 
-// The manual page dotsphere(6) in roff (man macros).
-std::string ManualPage(std::string_view version, std::string_view date);
+// The manual page dotsphere(6) in roff (man macros), for the programs named (dotsphere first,
+// then the second back end's program, which shares the page).
+std::string ManualPage(std::string_view version, std::string_view date, std::span<const std::string_view> programs);
 
 enum class Shell { Bash, Zsh, Fish };
 

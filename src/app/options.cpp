@@ -422,6 +422,8 @@ Options ParseOptions(std::span<const char* const> arguments) {
       value = arguments[++i];
     }
     option->apply(options, value);
+    // As GNU tools do: once --help or --version is seen, the rest of the line is not read.
+    if (options.help || options.version) return options;
   }
   if (options.recordFile && options.framesFolder && IsOneOfTheFrames(*options.recordFile, *options.framesFolder))
     throw UsageError("--record " + options.recordFile->string() + " would overwrite one of the frames in --frames " +
@@ -439,7 +441,8 @@ Options ParseOptions(std::span<const char* const> arguments) {
 }
 
 std::string UsageText() {
-  return "Usage: dotsphere [OPTION]...\n"
+  return "Usage: " + std::string(ProgramName()) +
+         " [OPTION]...\n"
          "201 dots on a turning sphere, drawn into a 320x200, 256-colour frame buffer for\n"
          "400 frames, exactly as the original VGA program computed them.\n"
          "\n"
@@ -459,7 +462,10 @@ std::string UsageText() {
          DescribeEnvironment() +
          "\n"
          "Exit status:\n" +
-         DescribeExitStatuses();
+         DescribeExitStatuses() +
+         "\n"
+         "Report bugs at <" +
+         std::string(Homepage()) + ">,\nwith what '" + std::string(ProgramName()) + " --version' says.\n";
 }
 
 }  // namespace dotsphere::app

@@ -6,6 +6,10 @@
 
 #include "host/terminal/terminal_environment.hpp"
 #include "platform/exit_status.hpp"
+
+#if !defined(DOTSPHERE_PROGRAM_NAME) || !defined(DOTSPHERE_HOMEPAGE)
+#error "DOTSPHERE_PROGRAM_NAME and DOTSPHERE_HOMEPAGE must be defined by the build"
+#endif
 #include "platform/signals.hpp"
 
 namespace dotsphere::app {
@@ -62,6 +66,10 @@ const std::array LastExitStatuses{
 };
 
 }  // namespace
+
+std::string_view ProgramName() { return DOTSPHERE_PROGRAM_NAME; }
+
+std::string_view Homepage() { return DOTSPHERE_HOMEPAGE; }
 
 std::span<const EnvironmentVariable> EnvironmentTable() { return Environment; }
 

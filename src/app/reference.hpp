@@ -7,6 +7,12 @@
 
 namespace dotsphere::app {
 
+// This program's own name: dotsphere, or the other back end's dotsphere-mpfr or dotsphere-x87.
+std::string_view ProgramName();
+
+// Where the project is published and bugs are reported.
+std::string_view Homepage();
+
 struct EnvironmentVariable {
   std::string_view name;
   std::string_view meaning;  // one paragraph, wrapped where it is shown

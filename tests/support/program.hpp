@@ -2,10 +2,19 @@
 // The program under test, as this build made it (program_path.cpp, built once for each
 // program).
 
+#include <filesystem>
 #include <string>
 
 namespace dotsphere::testing_support {
 
 extern const std::string Program;
+
+// The program's own name, as --help and the usage errors give it (an emulated build starts it
+// through a script named start-PROGRAM).
+inline std::string ProgramName() {
+  std::string name = std::filesystem::path(Program).filename().string();
+  if (name.starts_with("start-")) name.erase(0, 6);
+  return name;
+}
 
 }  // namespace dotsphere::testing_support
