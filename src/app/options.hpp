@@ -13,6 +13,7 @@
 #include "host/monitor_options.hpp"
 #include "host/recorders/rational.hpp"
 #include "host/recorders/recorders.hpp"
+#include "platform/platform.hpp"
 
 namespace dotsphere::app {
 
@@ -47,10 +48,9 @@ std::optional<int> ParseScale(std::string_view text);
 
 inline constexpr int MaxScale = 16;
 
-// The paced rates --rate accepts besides 0: from a frame every ten seconds to far beyond any
-// display, so that neither a run nor a GIF's delays can take absurd lengths.
-inline constexpr double SlowestRate = 0.1;
-inline constexpr double FastestRate = 10000.0;
+// The paced rates --rate accepts besides 0.
+inline constexpr double SlowestRate = platform::SlowestRate;
+inline constexpr double FastestRate = platform::FastestRate;
 
 // "WIDTHxHEIGHT", each an even number from MinVideoSide to MaxVideoSide.
 std::optional<host::VideoSize> ParseVideoSize(std::string_view text);

@@ -28,10 +28,36 @@ class Monitor {
   virtual void Close() = 0;
   // The run ends early (an error): give back whatever the display took from the host.
   virtual void Abandon() noexcept = 0;
+  // Between frames, while the host holds a frame longer than a twentieth of a second (a slow
+  // rate, a pause): called at least that often to answer the viewer's input and show `frame`,
+  // the one on show, again where the display lost it (a resize, an expose, a continue). Gone as
+  // for Present.
+  virtual Viewer Idle(FramePixels frame) {
+    static_cast<void>(frame);
+    return Viewer::Watching;
+  }
   // The process was stopped (Ctrl-Z), the terminal given back meanwhile, and now continued:
-  // take the screen again and show the whole picture with the next frame.
+  // take the screen again and show the whole picture with the next frame (or Idle).
   virtual void Continue() {}
 };
+
+// The viewer's pacing keys, for a monitor to pass on from its input in Present or Idle. Only
+// the pacing changes: every frame is still computed, shown and recorded.
+enum class PaceControl {
+  TogglePause,
+  Step,          // while paused: the next frame, then held again
+  Slower,        // half the rate, down to SlowestRate
+  Faster,        // twice the rate, up to FastestRate
+  StartingRate,  // back to the rate the run started with
+};
+void ControlPace(PaceControl control);
+
+// The pacing now, for a monitor to show (in a window's title).
+struct PaceState {
+  bool paused = false;
+  double rate = 0.0;  // frames a second; 0 unpaced
+};
+PaceState CurrentPace();
 
 // Sees every frame beside the display, such as a recorder.
 class FrameObserver {

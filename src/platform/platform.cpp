@@ -1,11 +1,14 @@
 #include "platform/platform.hpp"
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/host.hpp"
+#include "platform/monotonic_clock.hpp"
 #include "platform/pacer.hpp"
 #include "platform/runtime_error.hpp"
 #include "platform/signals.hpp"
@@ -39,6 +42,38 @@ void GiveBackSignals() noexcept {
 FramePixels Picture() { return FramePixels(VideoMemory.data(), ScreenBytes); }
 
 Monitor* ActiveMonitor() { return host.settings.monitor; }
+
+// The longest the host sleeps before it looks at the viewer's input again while a frame is held
+// longer: a quit key or a resize is answered within it.
+constexpr std::int64_t LookAgainAfter = NanosecondsPerSecond / 20;
+
+void ViewerGone() {
+  NoteCtrlBreak();
+  host.pacer.Stop();
+}
+
+// A continue after a stop, and the viewer's input, between frames.
+void LookAtViewer() {
+  Monitor* monitor = host.monitorOpen ? ActiveMonitor() : nullptr;
+  if (TakeContinued()) {
+    if (monitor != nullptr) monitor->Continue();
+    host.pacer.StartFrom(host.framesPresented, MonotonicNow());
+  }
+  if (monitor != nullptr && monitor->Idle(Picture()) == Monitor::Viewer::Gone) ViewerGone();
+}
+
+// Holds the frame on show for its time, or while the viewer pauses.
+void WaitForEndOfFrame() {
+  for (;;) {
+    const std::optional<std::int64_t> end = host.pacer.EndOfFrame(host.framesPresented);
+    const std::int64_t now = MonotonicNow();
+    if (end && *end <= now) break;
+    const std::int64_t wake = end ? std::min(*end, now + LookAgainAfter) : now + LookAgainAfter;
+    SleepUntil(wake);
+    if (!end || wake < *end) LookAtViewer();
+  }
+  host.pacer.FrameEnded(host.framesPresented, MonotonicNow());
+}
 
 }  // namespace
 
@@ -76,7 +111,7 @@ void SetGraphicsMode() {
   VideoMemory.fill(0);
   if (ActiveMonitor() != nullptr) ActiveMonitor()->Open();
   host.monitorOpen = true;
-  host.pacer.Start();
+  host.pacer.StartFrom(0, MonotonicNow());
 }
 
 void SetTextMode() {
@@ -89,16 +124,37 @@ void PresentFrame() {
   const FramePixels frame = Picture();
   if (TakeContinued()) {
     if (host.monitorOpen && ActiveMonitor() != nullptr) ActiveMonitor()->Continue();
-    host.pacer.StartFrom(host.framesPresented);
+    host.pacer.StartFrom(host.framesPresented, MonotonicNow());
   }
   for (FrameObserver* observer : host.settings.observers) observer->Observe(host.framesPresented, frame);
-  if (ActiveMonitor() != nullptr && ActiveMonitor()->Present(frame) == Monitor::Viewer::Gone) {
-    NoteCtrlBreak();
-    host.pacer.Stop();
-  }
-  host.pacer.WaitForEndOfFrame(host.framesPresented);
+  if (ActiveMonitor() != nullptr && ActiveMonitor()->Present(frame) == Monitor::Viewer::Gone) ViewerGone();
+  WaitForEndOfFrame();
   ++host.framesPresented;
 }
+
+void ControlPace(PaceControl control) {
+  const int shown = host.framesPresented;
+  const std::int64_t now = MonotonicNow();
+  switch (control) {
+    case PaceControl::TogglePause:
+      host.pacer.TogglePause(shown, now);
+      break;
+    case PaceControl::Step:
+      host.pacer.Step();
+      break;
+    case PaceControl::Slower:
+      host.pacer.Slower(shown, now);
+      break;
+    case PaceControl::Faster:
+      host.pacer.Faster(shown, now);
+      break;
+    case PaceControl::StartingRate:
+      host.pacer.BackToStartingRate(shown, now);
+      break;
+  }
+}
+
+PaceState CurrentPace() { return {host.pacer.Paused(), host.pacer.Rate()}; }
 
 std::optional<std::uint32_t> FixedRandomSeed() { return host.settings.seed; }
 

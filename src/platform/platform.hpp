@@ -16,6 +16,11 @@ inline constexpr int ScreenBytes = ScreenWidth * ScreenHeight;
 // One refresh of the original graphics mode: a 25.175 MHz dot clock over 800 x 449 dots.
 inline constexpr double OriginalRefreshRate = 25'175'000.0 / (800.0 * 449.0);
 
+// The paced rates a run may take besides 0 (unpaced): from a frame every ten seconds to far
+// beyond any display, so that neither a run nor a GIF's delays can take absurd lengths.
+inline constexpr double SlowestRate = 0.1;
+inline constexpr double FastestRate = 10000.0;
+
 // Where a row of the picture starts in VideoMemory or in a frame.
 constexpr std::size_t RowOffset(int row) { return static_cast<std::size_t>(row) * ScreenWidth; }
 

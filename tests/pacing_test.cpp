@@ -1,0 +1,195 @@
+// The viewer's pacing controls: pause, step, slower, faster and back, in the pacer's own
+// arithmetic and in whole runs, where they change the pacing and nothing else.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/recorders/recorders.hpp"
+#include "platform/exit_status.hpp"
+#include "platform/host.hpp"
+#include "platform/pacer.hpp"
+#include "platform/platform.hpp"
+#include "scene/animation.hpp"
+#include "scene/scene_data.hpp"
+#include "support/scratch_folder.hpp"
+
+namespace dotsphere {
+namespace {
+
+using platform::Pacer;
+
+constexpr std::int64_t Second = 1'000'000'000;
+constexpr std::int64_t T0 = 1000 * Second;  // any moment on the clock
+
+TEST(Pacer, EachFrameEndsOnItsOwnScheduleFromTheStart) {
+  Pacer pacer(10.0);
+  pacer.StartFrom(0, T0);
+  EXPECT_EQ(pacer.EndOfFrame(0), T0 + Second / 10);
+  EXPECT_EQ(pacer.EndOfFrame(9), T0 + Second);
+  pacer.StartFrom(5, T0 + 7 * Second);  // after a stop: frame 5 starts anew
+  EXPECT_EQ(pacer.EndOfFrame(5), T0 + 7 * Second + Second / 10);
+}
+
+TEST(Pacer, PauseHoldsTheFrameStepLetsOneThroughAndResumeGoesOnFromNow) {
+  Pacer pacer(10.0);
+  pacer.StartFrom(0, T0);
+  pacer.Step();  // not paused: nothing to step
+  pacer.TogglePause(3, T0 + Second / 3);
+  EXPECT_TRUE(pacer.Paused());
+  EXPECT_EQ(pacer.EndOfFrame(3), std::nullopt);
+  pacer.Step();
+  ASSERT_TRUE(pacer.EndOfFrame(3));
+  EXPECT_LE(*pacer.EndOfFrame(3), T0) << "a step ends the frame on show at once";
+  pacer.FrameEnded(3, T0 + 5 * Second);
+  EXPECT_EQ(pacer.EndOfFrame(4), std::nullopt) << "the stepped-to frame is held";
+  pacer.TogglePause(4, T0 + 9 * Second);
+  EXPECT_FALSE(pacer.Paused());
+  EXPECT_EQ(pacer.EndOfFrame(5), T0 + 9 * Second + Second / 10) << "the next frame starts at the resume";
+}
+
+struct RateCase {
+  double start;
+  std::vector<void (Pacer::*)(int, std::int64_t)> controls;
+  double rate;
+};
+
+class PacerRates : public testing::TestWithParam<RateCase> {};
+
+TEST_P(PacerRates, HalveAndDoubleWithinTheRangeOfRateAndGoBack) {
+  const RateCase& c = GetParam();
+  Pacer pacer(c.start);
+  pacer.StartFrom(0, T0);
+  for (auto control : c.controls) (pacer.*control)(0, T0);
+  EXPECT_DOUBLE_EQ(pacer.Rate(), c.rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, PacerRates,
+                         testing::Values(RateCase{70.086, {&Pacer::Faster, &Pacer::Faster}, 4 * 70.086},
+                                         RateCase{70.086, {&Pacer::Slower, &Pacer::Faster, &Pacer::Slower}, 70.086 / 2},
+                                         RateCase{0.15, {&Pacer::Slower}, platform::SlowestRate},
+                                         RateCase{6000, {&Pacer::Faster, &Pacer::Faster}, platform::FastestRate},
+                                         RateCase{50, {&Pacer::Faster, &Pacer::Faster, &Pacer::BackToStartingRate}, 50},
+                                         RateCase{0, {&Pacer::Faster, &Pacer::Slower}, 0}));  // unpaced stays unpaced
+
+TEST(Pacer, ARateChangeKeepsTheStartOfTheFrameOnShow) {
+  Pacer pacer(10.0);
+  pacer.StartFrom(0, T0);
+  pacer.Faster(4, T0 + Second / 2);  // frame 4 started at 0.4 s
+  EXPECT_EQ(pacer.EndOfFrame(4), T0 + 4 * Second / 10 + Second / 20);
+  EXPECT_EQ(pacer.EndOfFrame(5), T0 + 4 * Second / 10 + Second / 10);
+}
+
+TEST(Pacer, AfterTheViewerHasGoneItNeverWaitsNorPauses) {
+  Pacer pacer(0.1);
+  pacer.StartFrom(0, T0);
+  pacer.TogglePause(0, T0);
+  pacer.Stop();
+  pacer.TogglePause(0, T0);
+  pacer.Slower(0, T0);
+  EXPECT_FALSE(pacer.Paused());
+  ASSERT_TRUE(pacer.EndOfFrame(0));
+  EXPECT_LE(*pacer.EndOfFrame(0), T0);
+}
+
+// A viewer that uses the controls as a script says: in Present at some frames, and in Idle,
+// which the host calls while it holds a frame.
+class ScriptedViewer : public platform::Monitor {
+ public:
+  void Open() override {}
+  Viewer Present(platform::FramePixels) override {
+    shown_ = presented_++;
+    if (onPresent) onPresent(shown_);
+    return Viewer::Watching;
+  }
+  Viewer Idle(platform::FramePixels) override {
+    idleFrames.push_back(shown_);
+    return onIdle ? onIdle(shown_) : Viewer::Watching;
+  }
+  void Close() override {}
+  void Abandon() noexcept override {}
+
+  std::function<void(int)> onPresent;
+  std::function<Viewer(int)> onIdle;
+  std::vector<int> idleFrames;  // the frame on show at each Idle
+
+ private:
+  int presented_ = 0;
+  int shown_ = -1;
+};
+
+class PacedRun : public testing::Test {
+ protected:
+  // A whole run with seed 5 recorded as a GIF and an animated PNG named by `name`; the exit status.
+  int Run(const std::string& name, double rate, platform::Monitor* monitor) {
+    Distance = InitialDistance;
+    DistanceStep = InitialDistanceStep;
+    std::vector<std::unique_ptr<platform::FrameObserver>> recorders;
+    platform::HostSettings settings;
+    settings.seed = 5;
+    settings.rate = rate;
+    settings.monitor = monitor;
+    for (const char* extension : {".gif", ".png"}) {
+      host::RecordingSettings recording;
+      recording.path = scratch.path() / (name + extension);
+      recording.frames = AnimationFrames;
+      recording.comment = "pacing test";
+      recorders.push_back(host::FindRecorder(recording.path)->make(recording));
+      settings.observers.push_back(recorders.back().get());
+    }
+    platform::BeginRun(std::move(settings));
+    testing::internal::CaptureStdout();
+    const int status = RunAnimation();
+    testing::internal::GetCapturedStdout();
+    platform::EndRun();
+    return status;
+  }
+  std::string Bytes(const std::string& file) const {
+    std::ifstream in(scratch.path() / file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  testing_support::ScratchFolder scratch;
+};
+
+TEST_F(PacedRun, PausedSteppedAndSpedUpRecordsTheSameFilesAsUnpaced) {
+  ScriptedViewer viewer;
+  std::vector<double> rates;
+  viewer.onPresent = [&](int frame) {
+    if (frame == 20) platform::ControlPace(platform::PaceControl::TogglePause);
+    if (frame == 100) platform::ControlPace(platform::PaceControl::Faster);
+    if (frame == 200) platform::ControlPace(platform::PaceControl::Slower);
+    if (frame == 300) platform::ControlPace(platform::PaceControl::StartingRate);
+    if (frame % 100 == 0) rates.push_back(platform::CurrentPace().rate);
+  };
+  // Held at frame 20, it steps through three frames, then goes on.
+  viewer.onIdle = [&](int frame) {
+    if (!platform::CurrentPace().paused) return platform::Monitor::Viewer::Watching;
+    platform::ControlPace(frame < 23 ? platform::PaceControl::Step : platform::PaceControl::TogglePause);
+    return platform::Monitor::Viewer::Watching;
+  };
+  ASSERT_EQ(Run("paced", 1000.0, &viewer), platform::ExitFinished);
+  ASSERT_EQ(Run("unpaced", 0.0, nullptr), platform::ExitFinished);
+  EXPECT_EQ(viewer.idleFrames, (std::vector<int>{20, 21, 22, 23})) << "one frame a step while paused";
+  EXPECT_EQ(rates, (std::vector<double>{1000.0, 2000.0, 1000.0, 1000.0}));
+  for (const char* extension : {".gif", ".png"}) {
+    EXPECT_FALSE(Bytes(std::string("unpaced") + extension).empty());
+    EXPECT_TRUE(Bytes(std::string("paced") + extension) == Bytes(std::string("unpaced") + extension))
+        << extension << " differs";
+  }
+}
+
+TEST_F(PacedRun, AViewerLeavingDuringALongFrameEndsItAndFinishesTheRestAtOnce) {
+  ScriptedViewer viewer;
+  viewer.onIdle = [](int) { return platform::Monitor::Viewer::Gone; };
+  EXPECT_EQ(Run("left", platform::SlowestRate, &viewer), platform::ExitCtrlBreak);
+  EXPECT_EQ(viewer.idleFrames, std::vector<int>{0}) << "answered while the first frame was held";
+}
+
+}  // namespace
+}  // namespace dotsphere
