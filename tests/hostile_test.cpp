@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include <optional>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "platform/exit_status.hpp"
 #include "scene/animation.hpp"
@@ -477,10 +479,11 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ControlCharacters,
                                              platform::ExitHostFailure,
                                              "missing/x\\ny\\xc2\\x9b.gif"}));
 
-// An X server that takes the connection and never says a word, on a display of its own.
-class SilentXServer {
+// An X server on a display of its own that takes the connection and then says nothing, or
+// refuses it with a reason, as a server does to a client without its authority.
+class FakeXServer {
  public:
-  SilentXServer() {
+  explicit FakeXServer(std::string refusal) : refusal_(std::move(refusal)) {
     for (int number = 4000 + getpid() % 1000; number < 6000 && socket_ < 0; ++number) {
       const int candidate = socket(AF_UNIX, SOCK_STREAM, 0);
       sockaddr_un address{};
@@ -496,27 +499,70 @@ class SilentXServer {
         close(candidate);
       }
     }
+    if (socket_ >= 0 && !refusal_.empty()) refusing_ = std::thread([this] { Refuse(); });
   }
-  ~SilentXServer() {
+  ~FakeXServer() {
+    stop_ = true;
+    if (refusing_.joinable()) refusing_.join();
     if (socket_ >= 0) close(socket_);
   }
-  SilentXServer(const SilentXServer&) = delete;
-  SilentXServer& operator=(const SilentXServer&) = delete;
+  FakeXServer(const FakeXServer&) = delete;
+  FakeXServer& operator=(const FakeXServer&) = delete;
 
   const std::string& Display() const { return display_; }
 
  private:
+  // Answers every connection's setup request with "Failed", the reason and nothing else.
+  void Refuse() {
+    while (!stop_) {
+      pollfd waiting{socket_, POLLIN, 0};
+      if (poll(&waiting, 1, 50) <= 0) continue;
+      const int client = accept(socket_, nullptr, nullptr);
+      if (client < 0) continue;
+      std::array<unsigned char, 12> request{};
+      if (read(client, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+        const bool bigEndian = request[0] == 'B';
+        const auto put16 = [&](std::vector<unsigned char>& out, unsigned value) {
+          const unsigned char high = static_cast<unsigned char>(value >> 8);
+          const unsigned char low = static_cast<unsigned char>(value & 0xFF);
+          out.push_back(bigEndian ? high : low);
+          out.push_back(bigEndian ? low : high);
+        };
+        const std::size_t padded = (refusal_.size() + 3) / 4 * 4;
+        std::vector<unsigned char> reply{0, static_cast<unsigned char>(refusal_.size())};
+        put16(reply, 11);
+        put16(reply, 0);
+        put16(reply, static_cast<unsigned>(padded / 4));
+        reply.insert(reply.end(), refusal_.begin(), refusal_.end());
+        reply.resize(8 + padded, 0);
+        [[maybe_unused]] const ssize_t sent = write(client, reply.data(), reply.size());
+      }
+      close(client);
+    }
+  }
+
+  std::string refusal_;
   int socket_ = -1;
   std::string display_;
+  std::thread refusing_;
+  std::atomic<bool> stop_ = false;
 };
 
-TEST_F(HostileTest, AnXServerThatDoesNotAnswerIsGivenUpOnSoon) {
-  const SilentXServer server;
+struct XServerCase {
+  const char* what;
+  const char* refusal;  // empty: the server says nothing at all
+  const char* mentions;
+};
+
+class UnhelpfulXServers : public HostileTest, public testing::WithParamInterface<XServerCase> {};
+
+TEST_P(UnhelpfulXServers, AreGivenUpOnSoonAndNamedInOneLine) {
+  const FakeXServer server(GetParam().refusal);
   ASSERT_FALSE(server.Display().empty());
   const ProcessResult automatic =
       RunProcess({Program, "--seed", "1", "--frames", scratch / "frames"}, {}, {"DISPLAY=" + server.Display()});
   EXPECT_EQ(automatic.exitStatus, platform::ExitFinished) << automatic.err;
-  EXPECT_EQ(automatic.err, "");
+  EXPECT_EQ(automatic.err, "") << "Xlib's own words too are kept from stderr";
   EXPECT_EQ(EntryNames(scratch / "frames").size(), static_cast<std::size_t>(AnimationFrames)) << "ran without it";
   // Loose: only a run that waits on the server for ever, or for minutes, fails.
   EXPECT_LT(automatic.elapsed.count(), 30.0);
@@ -525,8 +571,15 @@ TEST_F(HostileTest, AnXServerThatDoesNotAnswerIsGivenUpOnSoon) {
   // the window tests; the sanitizer build must not count that.
   const ProcessResult window =
       RunProcess({Program, "--display", "window"}, {}, {"DISPLAY=" + server.Display(), "ASAN_OPTIONS=detect_leaks=0"});
-  ExpectOneLineError(window, platform::ExitHostFailure, "does not answer");
+  ExpectOneLineError(window, platform::ExitHostFailure,
+                     "cannot open a window: the X server at " + server.Display() + GetParam().mentions);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, UnhelpfulXServers,
+                         testing::Values(XServerCase{"silent", "", " does not answer"},
+                                         XServerCase{"refusing", "No protocol specified",
+                                                     " refused the connection: No protocol specified"}),
+                         [](const testing::TestParamInfo<XServerCase>& info) { return std::string(info.param.what); });
 
 // What a job-control shell sees of a foreground job that is stopped once and then continued.
 struct StoppedJob {

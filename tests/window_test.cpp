@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "host/output/escape_controls.hpp"
 #include "host/picture/picture_layout.hpp"
 #include "host/picture/sharp_scaler.hpp"
 #include "host/window/window_icon.hpp"
@@ -397,7 +398,9 @@ std::vector<std::uint8_t> FileBytes(const fs::path& path) {
 }
 
 TEST_F(ManagedWindowTest, F12AndCtrlF5SaveTheFrameOnScreenAsItsPng) {
-  const fs::path shots = scratch / "shots";
+  // The title names the folder as every message does: its control characters escaped.
+  const fs::path shots = scratch / "shots\x1b]2;\t";
+  const std::string shotsShown = host::EscapeControls(shots.string()) + "/";
   struct Saved {
     int shownBefore;   // the frame on screen just before the key
     int writtenAfter;  // the frames written once the title named the file
@@ -422,18 +425,18 @@ TEST_F(ManagedWindowTest, F12AndCtrlF5SaveTheFrameOnScreenAsItsPng) {
                           },
                           Patience));
                       ASSERT_TRUE(x11.PressKeys(keys));
-                      const std::string before = saved.empty() ? "" : saved.back().path.string();
+                      const fs::path before = saved.empty() ? fs::path() : saved.back().path;
                       std::string name;
                       ASSERT_TRUE(WaitUntil(
                           [&] {
                             name = SavedName(x11.Title(window));
-                            return !name.empty() && name != before;
+                            return name.starts_with(shotsShown) && shots / name.substr(shotsShown.size()) != before;
                           },
                           Patience))
                           << keys << ": the title says " << x11.Title(window);
                       int written = *shown;
                       while (fs::exists(frames / testing_support::FrameFileName(written))) ++written;
-                      saved.push_back({*shown, written, name});
+                      saved.push_back({*shown, written, shots / name.substr(shotsShown.size())});
                     }
                     EXPECT_TRUE(WaitUntil([&] { return x11.Title(window) == "dotsphere"; }, Patience))
                         << "the title should be the program's name again after a moment";
@@ -497,13 +500,47 @@ TEST_F(ManagedWindowTest, AScreenshotThatCannotBeSavedSaysWhyAndTheRunGoesOn) {
   EXPECT_EQ(testing_support::EntryNames(scratch), std::vector<std::string>{"not-a-folder"});
 }
 
-TEST(WindowErrors, NoDisplayToOpenAWindowOn) {
-  const ProcessResult result = testing_support::RunProcess({Program, "--display", "window"});
+struct NoWindowCase {
+  const char* what;
+  std::vector<std::string> environment;
+  const char* says;  // after "dotsphere: cannot open a window: "
+  bool whole;        // the line is exactly that; else it begins so, in a library's words after
+  const char* theirWords = "";
+};
+
+class NoWindow : public testing::TestWithParam<NoWindowCase> {};
+
+TEST_P(NoWindow, SaysWhyInOneLine) {
+  const NoWindowCase& c = GetParam();
+  const ProcessResult result = testing_support::RunProcess({Program, "--display", "window"}, {}, c.environment);
   EXPECT_EQ(result.exitStatus, platform::ExitHostFailure);
   EXPECT_EQ(result.out, "");
-  EXPECT_TRUE(result.err.starts_with("dotsphere: cannot open a window: ")) << result.err;
-  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  const std::string line = std::string("dotsphere: cannot open a window: ") + c.says;
+  if (c.whole) {
+    EXPECT_EQ(result.err, line + "\n");
+  } else {
+    EXPECT_TRUE(result.err.starts_with(line)) << result.err;
+    EXPECT_NE(result.err.find(c.theirWords), std::string::npos) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, NoWindow,
+    testing::Values(NoWindowCase{"NoDisplaySet", {}, "no display set", true},
+                    NoWindowCase{"AnEmptyDisplay", {"DISPLAY="}, "no display set", true},
+                    NoWindowCase{"NoServerThere", {"DISPLAY=:65432"}, "the X server at :65432 does not answer", true},
+                    NoWindowCase{"ADisplayNameWithControls",
+                                 {"DISPLAY=:1\x1b]0;x\a"},
+                                 "the X server at :1\\x1b]0;x\\x07 does not answer",
+                                 true},
+                    // libwayland tells why on stderr itself.
+                    NoWindowCase{"WaylandWithoutARuntimeFolder",
+                                 {"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR="},
+                                 "wayland not available (",
+                                 false,
+                                 "XDG_RUNTIME_DIR"}),
+    [](const testing::TestParamInfo<NoWindowCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace dotsphere

@@ -1,6 +1,8 @@
 #pragma once
 // The process and its standard streams, as the program expects to find them.
 
+#include <string>
+
 namespace dotsphere::platform {
 
 enum class StandardStream { Input, Output, Error };
@@ -19,5 +21,26 @@ struct ClosedStreams {
 ClosedStreams PrepareProcess();
 
 bool IsTerminal(StandardStream stream);
+
+// Holds back what is written on the standard error from now until Release or the end of the
+// object: libraries that print their own lines (Xlib, libwayland) then reach the user only
+// inside the program's one line. EndAtOnce still writes on the real standard error meanwhile.
+class HeldErrorOutput {
+ public:
+  HeldErrorOutput();
+  ~HeldErrorOutput();
+  HeldErrorOutput(const HeldErrorOutput&) = delete;
+  HeldErrorOutput& operator=(const HeldErrorOutput&) = delete;
+
+  // Gives the standard error back; what was written on it meanwhile (the first 64 KiB or so).
+  std::string Release();
+
+ private:
+  void GiveBack() noexcept;
+
+  int saved_ = -1;   // the standard error before
+  int reader_ = -1;  // what was written since
+  bool outermost_ = false;
+};
 
 }  // namespace dotsphere::platform

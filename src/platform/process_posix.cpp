@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -16,6 +18,9 @@
 namespace dotsphere::platform {
 
 namespace {
+
+// The real standard error while a HeldErrorOutput holds it back, for EndAtOnce.
+volatile std::sig_atomic_t realStandardError = -1;
 
 int DescriptorOf(StandardStream stream) {
   switch (stream) {
@@ -55,9 +60,62 @@ ClosedStreams PrepareProcess() {
 
 bool IsTerminal(StandardStream stream) { return isatty(DescriptorOf(stream)) == 1; }
 
+HeldErrorOutput::HeldErrorOutput() {
+  std::fflush(stderr);
+  int ends[2];
+  if (pipe(ends) != 0) return;
+  // Neither end blocks: a library that writes more than the pipe holds loses the rest rather
+  // than waiting for a reader that only reads at the end.
+  for (const int end : ends) {
+    fcntl(end, F_SETFD, FD_CLOEXEC);
+    fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+  }
+  saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (saved_ < 0 || dup2(ends[1], STDERR_FILENO) < 0) {
+    if (saved_ >= 0) close(saved_);
+    saved_ = -1;
+    close(ends[0]);
+    close(ends[1]);
+    return;
+  }
+  close(ends[1]);
+  reader_ = ends[0];
+  outermost_ = realStandardError < 0;
+  if (outermost_) realStandardError = saved_;
+}
+
+HeldErrorOutput::~HeldErrorOutput() {
+  GiveBack();
+  if (reader_ >= 0) close(reader_);
+}
+
+void HeldErrorOutput::GiveBack() noexcept {
+  if (saved_ < 0) return;
+  std::fflush(stderr);
+  dup2(saved_, STDERR_FILENO);
+  if (outermost_) realStandardError = -1;
+  close(saved_);
+  saved_ = -1;
+  std::clearerr(stderr);  // a write that found the pipe full
+}
+
+std::string HeldErrorOutput::Release() {
+  GiveBack();
+  std::string written;
+  if (reader_ < 0) return written;
+  std::array<char, 4096> buffer{};
+  ssize_t count = 0;
+  while ((count = read(reader_, buffer.data(), buffer.size())) > 0)
+    written.append(buffer.data(), static_cast<std::size_t>(count));
+  close(reader_);
+  reader_ = -1;
+  return written;
+}
+
 void EndAtOnce(const char* message) noexcept {
   terminal::GiveBack();
   RemoveTemporaries();
+  if (realStandardError >= 0) dup2(realStandardError, STDERR_FILENO);
   constexpr std::string_view Lead = "dotsphere: ";
   const std::size_t length = std::strlen(message);
   // Whatever the terminal does with it, the line is written once and the process ends.

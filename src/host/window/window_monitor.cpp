@@ -6,7 +6,6 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -15,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "host/environment.hpp"
 #include "host/output/escape_controls.hpp"
 #include "host/output/png_image.hpp"
 #include "host/picture/sharp_scaler.hpp"
@@ -22,6 +22,7 @@
 #include "host/window/window_drivers.hpp"
 #include "host/window/window_icon.hpp"
 #include "host/window/x11_guard.hpp"
+#include "platform/process.hpp"
 
 namespace dotsphere::host {
 
@@ -33,42 +34,91 @@ constexpr const char* WindowTitle = "dotsphere";
 // working one needs, little enough not to keep anyone waiting.
 constexpr double X11AnswerSeconds = 3.0;
 
-std::string X11Silent() {
-  const char* display = std::getenv("DISPLAY");
-  return "the X server " + std::string(display != nullptr ? display : "") + " does not answer";
+// What a library printed by itself, as words for the program's one line: its lines joined,
+// blank ones dropped, control characters escaped.
+std::string TheirWords(std::string_view printed) {
+  std::string words;
+  while (!printed.empty()) {
+    const std::size_t end = std::min(printed.find('\n'), printed.size());
+    std::string_view line = printed.substr(0, end);
+    printed.remove_prefix(std::min(end + 1, printed.size()));
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (!words.empty()) words += "; ";
+    words += line;
+  }
+  return EscapeControls(words);
 }
+
+std::string WithTheirWords(const std::string& reason, std::string_view printed) {
+  const std::string words = TheirWords(printed);
+  return words.empty() ? reason : reason + " (" + words + ")";
+}
+
+// Whether the environment names a desktop for this driver to connect to; a failure there says
+// more than that of a driver that had none (or, as the console's, needs none).
+bool DisplayNamed(std::string_view driver) {
+  const char* variable = driver == "x11" ? "DISPLAY" : driver == "wayland" ? "WAYLAND_DISPLAY" : nullptr;
+  if (variable == nullptr) return false;
+  const char* value = ProcessEnvironment()(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// Whether the X server that DISPLAY names takes a connection; why not in `reason`.
+bool X11ServerTakesUs(std::string& reason) {
+  const char* display = ProcessEnvironment()("DISPLAY");
+  if (display == nullptr || *display == '\0') {
+    reason = "no display set";
+    return false;
+  }
+  const std::string server = "the X server at " + EscapeControls(display);
+  platform::HeldErrorOutput held;
+  const X11Answer answer = AskX11Server(X11AnswerSeconds);
+  const std::string words = TheirWords(held.Release());
+  if (answer == X11Answer::Accepted) return true;
+  reason = answer == X11Answer::Refused && !words.empty() ? server + " refused the connection: " + words
+                                                          : server + " does not answer";
+  return false;
+}
+
+// SDL's log is for SDL's developers: whatever matters to the user comes back from SDL_GetError.
+void DropSdlLog(void*, int, SDL_LogPriority, const char*) {}
 
 // Starts SDL's video with the driver now chosen. On X11 its connection is watched from before
 // SDL connects: SDL passes on the errors it does not expect to the handlers it found, and puts
 // those back when it closes the connection.
 bool StartDriver(std::string_view driver, std::string& reason) {
   if (driver == "x11") {
-    if (!X11ServerAnswers(X11AnswerSeconds)) {
-      reason = X11Silent();
-      return false;
-    }
+    if (!X11ServerTakesUs(reason)) return false;
     GuardX11Connection();
   }
+  platform::HeldErrorOutput held;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    reason = SDL_GetError();
+    const std::string failure = SDL_GetError();
+    reason = WithTheirWords(failure, held.Release());
     return false;
   }
   return true;
 }
 
-// Starts SDL's video on the first of `drivers` that works; on failure `reason` says why (SDL's
-// own words for the first driver tried).
+// Starts SDL's video on the first of `drivers` that works; on failure `reason` says why: in
+// the words of the first driver whose display the environment names, or else of the first
+// driver tried.
 bool StartVideo(std::span<const std::string> drivers, std::string& reason) {
   // Ctrl-C belongs to the animation (it is its Ctrl-Break), not to SDL's quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_LogSetOutputFunction(DropSdlLog, nullptr);
+  std::optional<std::string> named;
+  std::optional<std::string> unnamed;
   for (const std::string& driver : drivers) {
     // A set SDL_VIDEODRIVER outranks the hint, and is then the only driver in the list.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
     std::string failure;
     if (StartDriver(driver, failure)) return true;
-    if (reason.empty()) reason = failure;
+    std::optional<std::string>& kept = DisplayNamed(driver) ? named : unnamed;
+    if (!kept) kept = failure;
   }
-  if (reason.empty()) reason = "no window system is available";
+  reason = named ? *named : unnamed ? *unnamed : "no window system is available";
   return false;
 }
 
@@ -135,12 +185,13 @@ class WindowMonitor final : public platform::Monitor {
     // the surface is a texture on the GPU): only the window that shows the picture ever appears.
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    platform::HeldErrorOutput held;
     window_ = SDL_CreateWindow(WindowTitle, placement.x, placement.y, placement.width, placement.height, flags);
     if (window_ != nullptr) SetWindowIcon(window_);
     if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
       const std::string reason = SDL_GetError();
       Destroy();
-      throw platform::HostError("cannot open a window: " + reason);
+      throw platform::HostError("cannot open a window: " + WithTheirWords(reason, held.Release()));
     }
     // SDL waits for the X server to report the window mapped, which it never does for a window
     // destroyed from outside in the meantime.
@@ -229,7 +280,7 @@ class WindowMonitor final : public platform::Monitor {
           throw platform::HostError("cannot create " + options_.screenshotFolder.string() + ": " + error.message());
       }
       WriteFramePng(path, changes_.Shown());
-      note = std::string(WindowTitle) + " - saved " + path.string();
+      note = std::string(WindowTitle) + " - saved " + EscapeControls(path.string());
     } catch (const platform::HostError& error) {
       // The run goes on: a lost screenshot is no reason to stop the animation.
       const std::string reason = EscapeControls(error.what());

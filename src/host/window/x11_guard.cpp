@@ -9,7 +9,6 @@
 
 #include <array>
 #include <chrono>
-#include <cstdlib>
 #include <optional>
 #include <thread>
 
@@ -54,10 +53,9 @@ bool Exists(const X11Window& window) {
 
 }  // namespace
 
-bool X11ServerAnswers(double seconds) {
-  if (std::getenv("DISPLAY") == nullptr) return true;
+X11Answer AskX11Server(double seconds) {
   const pid_t child = fork();
-  if (child < 0) return true;  // cannot ask apart: let the window system answer for itself
+  if (child < 0) return X11Answer::Accepted;  // cannot ask apart: let SDL find out for itself
   if (child == 0) {
     // Not the program's handlers, which would give back a terminal this child never took: a
     // signal ends the child alone, and the program's Ctrl-Break is for the program.
@@ -73,12 +71,11 @@ bool X11ServerAnswers(double seconds) {
     if (std::chrono::steady_clock::now() >= deadline) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
-      return false;
+      return X11Answer::Silent;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  // A server that refused (no such display, no authority) is for SDL to report in its words.
-  return true;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? X11Answer::Accepted : X11Answer::Refused;
 }
 
 void GuardX11Connection() {

@@ -9,10 +9,13 @@ struct SDL_Window;
 
 namespace dotsphere::host {
 
-// Whether the X server that DISPLAY names answers within `seconds`. It is asked from a child
-// process, so that a server that accepts the connection and then says nothing cannot hang the
-// program. True when DISPLAY is not set (there is nothing to wait for).
-bool X11ServerAnswers(double seconds);
+enum class X11Answer { Accepted, Refused, Silent };
+
+// How the X server that DISPLAY names answers a connection within `seconds`. It is asked from a
+// child process, so that a server that accepts the connection and then says nothing cannot
+// hang the program. Refused also where there is no server; Xlib prints the server's reason for
+// a refusal on stderr itself.
+X11Answer AskX11Server(double seconds);
 
 // Once SDL is connected to X: a lost connection ends the process at once with one line on
 // stderr and the run's clean-up; an error about the window (destroyed from outside) is kept
