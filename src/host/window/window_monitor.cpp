@@ -21,8 +21,8 @@
 #include "host/window/dirty_tiles.hpp"
 #include "host/window/window_drivers.hpp"
 #include "host/window/window_icon.hpp"
-#include "host/window/x11_guard.hpp"
 #include "platform/process.hpp"
+#include "platform/x11_guard.hpp"
 
 namespace dotsphere::host {
 
@@ -73,11 +73,11 @@ bool X11ServerTakesUs(std::string& reason) {
   }
   const std::string server = "the X server at " + EscapeControls(display);
   platform::HeldErrorOutput held;
-  const X11Answer answer = AskX11Server(X11AnswerSeconds);
+  const platform::X11Answer answer = platform::AskX11Server(X11AnswerSeconds);
   const std::string words = TheirWords(held.Release());
-  if (answer == X11Answer::Accepted) return true;
-  reason = answer == X11Answer::Refused && !words.empty() ? server + " refused the connection: " + words
-                                                          : server + " does not answer";
+  if (answer == platform::X11Answer::Accepted) return true;
+  reason = answer == platform::X11Answer::Refused && !words.empty() ? server + " refused the connection: " + words
+                                                                    : server + " does not answer";
   return false;
 }
 
@@ -90,7 +90,7 @@ void DropSdlLog(void*, int, SDL_LogPriority, const char*) {}
 bool StartDriver(std::string_view driver, std::string& reason) {
   if (driver == "x11") {
     if (!X11ServerTakesUs(reason)) return false;
-    GuardX11Connection();
+    platform::GuardX11Connection();
   }
   platform::HeldErrorOutput held;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -195,8 +195,8 @@ class WindowMonitor final : public platform::Monitor {
     }
     // SDL waits for the X server to report the window mapped, which it never does for a window
     // destroyed from outside in the meantime.
-    if (!WindowStillThere(window_)) {
-      const std::string lost = TakeWindowError();
+    if (!platform::WindowStillThere(window_)) {
+      const std::string lost = platform::TakeWindowError();
       Destroy();
       throw platform::HostError("lost the window: " + (lost.empty() ? std::string("destroyed from outside") : lost));
     }
@@ -209,7 +209,7 @@ class WindowMonitor final : public platform::Monitor {
   }
 
   Viewer Present(platform::FramePixels frame) override {
-    if (const std::string lost = TakeWindowError(); !lost.empty())
+    if (const std::string lost = platform::TakeWindowError(); !lost.empty())
       throw platform::HostError("lost the window: " + lost);
     if (window_ == nullptr) return Viewer::Gone;
     if (!HandleEvents()) {
@@ -352,7 +352,7 @@ class WindowMonitor final : public platform::Monitor {
 
   void Destroy() noexcept {
     if (window_ != nullptr) {
-      PrepareToDestroy(window_);
+      platform::PrepareToDestroy(window_);
       SDL_DestroyWindow(window_);
     }
     window_ = nullptr;

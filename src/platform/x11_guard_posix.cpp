@@ -1,4 +1,4 @@
-#include "host/window/x11_guard.hpp"
+#include "platform/x11_guard.hpp"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -14,14 +14,14 @@
 
 #include "platform/host.hpp"
 
-namespace dotsphere::host {
+namespace dotsphere::platform {
 
 namespace {
 
 std::array<char, 256> windowError{};
 bool windowErrorSeen = false;
 
-int OnLostConnection(Display*) { platform::EndAtOnce("lost the connection to the window system"); }
+int OnLostConnection(Display*) { EndAtOnce("lost the connection to the window system"); }
 
 int OnProtocolError(Display* display, XErrorEvent* error) {
   // Only a window or drawable that has gone means the picture has: anything else SDL does not
@@ -106,4 +106,4 @@ void PrepareToDestroy(SDL_Window* window) {
   XPutBackEvent(x11->display, &unmapped);
 }
 
-}  // namespace dotsphere::host
+}  // namespace dotsphere::platform

@@ -1,13 +1,14 @@
 #pragma once
 // The X11 connection under SDL's window: a server that never answers, a connection that is
 // lost, a window destroyed from outside. Xlib would hang, or print its own lines and exit
-// without the program's clean-up.
+// without the program's clean-up. Built with the window; a platform without X11 answers
+// Accepted, empty and true, and does nothing.
 
 #include <string>
 
 struct SDL_Window;
 
-namespace dotsphere::host {
+namespace dotsphere::platform {
 
 enum class X11Answer { Accepted, Refused, Silent };
 
@@ -33,4 +34,4 @@ bool WindowStillThere(SDL_Window* window);
 // for SDL here, and it goes on at once.
 void PrepareToDestroy(SDL_Window* window);
 
-}  // namespace dotsphere::host
+}  // namespace dotsphere::platform
