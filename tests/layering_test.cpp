@@ -29,6 +29,7 @@ const std::set<std::string> AllOfIt{"app",
                                     "host/output",
                                     "host/terminal",
                                     "host/window",
+                                    "host/page",
                                     "host/recorders",
                                     "host/recorders/video"};
 
@@ -46,6 +47,7 @@ const std::map<std::string, std::set<std::string>> MayInclude{
     {"host", {"host", "host/terminal", "host/window", "host/picture", "host/output", "platform"}},
     {"host/terminal", {"host/terminal", "host", "host/picture", "host/output", "platform"}},
     {"host/window", {"host/window", "host", "host/picture", "host/output", "platform"}},
+    {"host/page", {"host/page", "host/picture", "host/output", "platform"}},
     {"host/recorders", {"host/recorders", "host/recorders/video", "host/picture", "host/output", "platform"}},
     {"host/recorders/video", {"host/recorders/video", "host/recorders", "host/picture", "host/output", "platform"}},
     {"app", AllOfIt},

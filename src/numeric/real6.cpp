@@ -14,6 +14,17 @@ constexpr int MinExponent = 1 - ExponentBias;                     // e = 1: 2^-1
 [[maybe_unused]] constexpr int MaxExponent = 255 - ExponentBias;  // e = 255, checked only by assert
 constexpr std::uint64_t FractionMask = (std::uint64_t{1} << FractionBits) - 1;
 
+// std::bit_cast where the standard library has it; the compiler's own where it does not yet
+// (the WebAssembly build's).
+template <class To, class From>
+To BitCast(const From& from) {
+#if defined(__cpp_lib_bit_cast)
+  return std::bit_cast<To>(from);
+#else
+  return __builtin_bit_cast(To, from);
+#endif
+}
+
 constexpr int DoubleFractionBits = 52;
 constexpr int DoubleBias = 1023;
 
@@ -21,7 +32,7 @@ double ComposeDouble(bool negative, int exponent, std::uint64_t fraction) {
   const std::uint64_t bits = (std::uint64_t{negative} << 63) |
                              (static_cast<std::uint64_t>(exponent + DoubleBias) << DoubleFractionBits) |
                              (fraction << (DoubleFractionBits - FractionBits));
-  return std::bit_cast<double>(bits);
+  return BitCast<double>(bits);
 }
 
 }  // namespace
@@ -59,7 +70,7 @@ Real6 Real6::FromBytes(const Bytes& bytes) {
 Real6::Bytes Real6::ToBytes() const {
   Bytes bytes{};
   if (value_ == 0.0) return bytes;
-  const auto bits = std::bit_cast<std::uint64_t>(value_);
+  const auto bits = BitCast<std::uint64_t>(value_);
   const int exponent = static_cast<int>((bits >> DoubleFractionBits) & 0x7FF) - DoubleBias;
   std::uint64_t fraction = (bits >> (DoubleFractionBits - FractionBits)) & FractionMask;
   bytes[0] = static_cast<std::uint8_t>(exponent + ExponentBias);

@@ -1,0 +1,53 @@
+# The web page: the animation in WebAssembly with the MPFR back end, run in the page's worker,
+# and the page around it, in one folder (page/ in the build folder) that any static server
+# serves. GMP and MPFR come built, and zlib as its sources, from DOTSPHERE_WEB_DEPS (script/web
+# makes it from Debian's source packages). No PNG, GIF, SDL or FFmpeg: the page saves its PNG
+# files with zlib alone.
+if(NOT EMSCRIPTEN)
+  message(FATAL_ERROR "dotsphere: the web platform is built with emscripten: use the web preset (script/web)")
+endif()
+enable_language(C)
+
+set(DOTSPHERE_WEB_DEPS "${PROJECT_SOURCE_DIR}/build/web-deps" CACHE PATH
+    "GMP and MPFR built for WebAssembly (prefix/) and zlib's sources (zlib/), as script/web makes them")
+set(deps_prefix "${DOTSPHERE_WEB_DEPS}/prefix")
+if(NOT EXISTS "${deps_prefix}/lib/libmpfr.a" OR NOT EXISTS "${DOTSPHERE_WEB_DEPS}/zlib/deflate.c")
+  message(FATAL_ERROR "dotsphere: no GMP, MPFR and zlib for WebAssembly in ${DOTSPHERE_WEB_DEPS}: run script/web")
+endif()
+
+add_library(dotsphere_mpfr INTERFACE)
+target_include_directories(dotsphere_mpfr SYSTEM INTERFACE "${deps_prefix}/include")
+target_link_libraries(dotsphere_mpfr INTERFACE "${deps_prefix}/lib/libmpfr.a" "${deps_prefix}/lib/libgmp.a")
+
+# zlib's compressor, as Debian's zlib1g has it: the PNG files must come out byte for byte.
+set(zlib "${DOTSPHERE_WEB_DEPS}/zlib")
+add_library(dotsphere_zlib STATIC ${zlib}/adler32.c ${zlib}/crc32.c ${zlib}/deflate.c ${zlib}/trees.c ${zlib}/zutil.c)
+target_include_directories(dotsphere_zlib SYSTEM PUBLIC "${zlib}")
+target_compile_options(dotsphere_zlib PRIVATE -w)
+target_compile_definitions(dotsphere_zlib PRIVATE HAVE_UNISTD_H HAVE_STDARG_H)
+
+add_library(dotsphere_system_mpfr STATIC src/numeric/extended_mpfr.cpp ${DOTSPHERE_ANIMATION_SOURCES})
+target_link_libraries(dotsphere_system_mpfr PUBLIC dotsphere_platform dotsphere_mpfr)
+target_compile_definitions(dotsphere_system_mpfr PUBLIC DOTSPHERE_EXTENDED_MPFR)
+
+add_library(dotsphere_page_host STATIC src/host/page/page_monitor.cpp src/host/output/png_bytes.cpp
+                                       src/host/picture/palette.cpp)
+target_link_libraries(dotsphere_page_host PUBLIC dotsphere_platform PRIVATE dotsphere_zlib)
+
+# The worker's module: dotsphere.js defines DotsphereModule(), which loads dotsphere.wasm.
+set(page "${PROJECT_BINARY_DIR}/page")
+add_executable(dotsphere_page src/app/page_main.cpp)
+target_link_libraries(dotsphere_page PRIVATE dotsphere_system_mpfr dotsphere_page_host)
+set(page_exports _dotsphere_seed_from_clock _dotsphere_run _dotsphere_png_frame _dotsphere_encode_png
+                 _dotsphere_png_bytes)
+list(JOIN page_exports "," page_exports)
+target_link_options(dotsphere_page PRIVATE
+  -sMODULARIZE=1 -sEXPORT_NAME=DotsphereModule -sENVIRONMENT=worker -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
+  -sEXPORTED_FUNCTIONS=${page_exports} -sEXPORTED_RUNTIME_METHODS=HEAPU8 -sINITIAL_MEMORY=8mb
+  -sALLOW_MEMORY_GROWTH=0 -sTOTAL_STACK=1mb -sFILESYSTEM=0 -sINCOMING_MODULE_JS_API=print,printErr,locateFile)
+set_target_properties(dotsphere_page PROPERTIES OUTPUT_NAME dotsphere SUFFIX .js RUNTIME_OUTPUT_DIRECTORY "${page}")
+
+if(DOTSPHERE_TESTS)
+  enable_testing()
+  add_subdirectory(tests/web)
+endif()

@@ -1,0 +1,63 @@
+// The program as a web page's worker runs it: the command line's start-up check and run, with
+// the page as the one display and no options. The page's script calls these functions.
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "host/output/png_bytes.hpp"
+#include "host/page/page_monitor.hpp"
+#include "numeric/extended.hpp"
+#include "numeric/trig_check.hpp"
+#include "platform/exit_status.hpp"
+#include "platform/host.hpp"
+#include "scene/animation.hpp"
+#include "scene/cloud.hpp"
+
+namespace {
+
+std::array<std::uint8_t, dotsphere::platform::ScreenBytes> framePlace{};
+std::vector<std::uint8_t> pngBytes;
+
+}  // namespace
+
+extern "C" {
+
+// The seed the time of day gives now, for a run the page names by its seed.
+std::uint32_t dotsphere_seed_from_clock() { return dotsphere::SeedFromTime(dotsphere::platform::GetTimeOfDay()); }
+
+// The whole run from `seed`, every frame handed to the page as it is drawn; text for the page's
+// text screen goes to standard output. Returns the exit status.
+int dotsphere_run(std::uint32_t seed) {
+  using namespace dotsphere;
+  if (!ExtendedArithmeticWorks() || !SineAndCosineAccurate()) {
+    std::puts("Numeric co-processor required");
+    std::fflush(stdout);
+    return platform::ExitNoCoprocessor;
+  }
+  const std::unique_ptr<platform::Monitor> monitor = host::MakePageMonitor();
+  platform::HostSettings settings;
+  settings.monitor = monitor.get();
+  settings.seed = seed;
+  platform::BeginRun(std::move(settings));
+  const int status = RunAnimation();
+  platform::EndRun();
+  return status;
+}
+
+// Where the page puts a frame (64000 palette indices) to be made into a PNG file.
+std::uint8_t* dotsphere_png_frame() { return framePlace.data(); }
+
+// Makes the frame there into the PNG file that --frames writes; returns its size, and
+// dotsphere_png_bytes where it is, until the next call.
+int dotsphere_encode_png() {
+  pngBytes = dotsphere::host::FramePngBytes(dotsphere::platform::FramePixels(framePlace));
+  return static_cast<int>(pngBytes.size());
+}
+
+const std::uint8_t* dotsphere_png_bytes() { return pngBytes.data(); }
+
+}  // extern "C"

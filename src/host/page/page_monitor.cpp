@@ -1,0 +1,26 @@
+#include "host/page/page_monitor.hpp"
+
+#include "platform/page.hpp"
+
+namespace dotsphere::host {
+
+namespace {
+
+class PageMonitor final : public platform::Monitor {
+ public:
+  void Open() override { platform::page::ShowGraphics(); }
+  // The page shows the frame when it is due and keeps it while it is paused, so a viewer who
+  // leaves ends the worker with the page rather than telling the run.
+  Viewer Present(platform::FramePixels frame) override {
+    platform::page::ShowFrame(frame);
+    return Viewer::Watching;
+  }
+  void Close() override { platform::page::ShowText(); }
+  void Abandon() noexcept override { platform::page::ShowText(); }
+};
+
+}  // namespace
+
+std::unique_ptr<platform::Monitor> MakePageMonitor() { return std::make_unique<PageMonitor>(); }
+
+}  // namespace dotsphere::host
