@@ -584,7 +584,7 @@ TEST_F(VideoTest, AProgramWithoutItsVideoModuleRefusesVideosAndRecordsTheRest) {
       {"a link to a device", [&] { fs::create_symlink("/dev/zero", module); }, "it is a device, not a regular file"},
       {"of another interface", [&] { write(Replaced(whole, ours, OtherInterface())); },
        "it was built as " + OtherInterface() + ", this program as " + ours + "\n"},
-      {"stating no interface", [&] { write(Replaced(whole, host::VideoInterfaceSymbol, "dotsphere_video_xyz")); },
+      {"stating no interface", [&] { write(ReadBytes(DOTSPHERE_MODULE_WITHOUT_INTERFACE)); },
        "it is from an earlier build, which states no interface (this program: " + ours + ")\n"},
   };
   for (const auto& c : cases) {
