@@ -110,6 +110,14 @@ TEST(Manual, ListsTheEnvironmentAndExitStatusesOfHelp) {
   EXPECT_EQ(HelpTags({"Exit status:"}), statuses);
 }
 
+TEST(Manual, ListsTheKeysOfHelp) {
+  Names keys;
+  for (const KeyBinding& binding : KeyTable())
+    for (std::string_view key : binding.keys) keys.insert(std::string(key));
+  EXPECT_EQ(ManualTags("KEYS"), keys);
+  EXPECT_EQ(HelpTags({"Keys in the"}), keys);
+}
+
 TEST(Manual, DocumentsEveryEnvironmentVariableTheProgramReads) {
   Names documented;
   for (const EnvironmentVariable& variable : EnvironmentTable()) documented.insert(std::string(variable.name));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/pace_note.hpp"
 #include "host/recorders/recorders.hpp"
 #include "platform/exit_status.hpp"
 #include "platform/host.hpp"
@@ -97,6 +98,26 @@ TEST(Pacer, AfterTheViewerHasGoneItNeverWaitsNorPauses) {
   ASSERT_TRUE(pacer.EndOfFrame(0));
   EXPECT_LE(*pacer.EndOfFrame(0), T0);
 }
+
+struct NoteCase {
+  platform::PaceState pace;
+  std::string note;
+};
+
+class PaceNotes : public testing::TestWithParam<NoteCase> {};
+
+TEST_P(PaceNotes, SayPausedOrTheRateOnlyWhereItIsNotTheStartingOne) {
+  EXPECT_EQ(host::PaceNote(GetParam().pace), GetParam().note);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, PaceNotes,
+    testing::Values(NoteCase{{false, platform::OriginalRefreshRate, platform::OriginalRefreshRate}, ""},
+                    NoteCase{{true, 10.0, 10.0}, "paused"},
+                    NoteCase{{false, 2 * platform::OriginalRefreshRate, platform::OriginalRefreshRate}, "140.173 Hz"},
+                    NoteCase{{false, platform::SlowestRate, 0.2}, "0.1 Hz"},
+                    NoteCase{{false, platform::FastestRate, 5000.0}, "10000 Hz"},
+                    NoteCase{{false, 0.0, 60.0}, "unpaced"}));
 
 // A viewer that uses the controls as a script says: in Present at some frames, and in Idle,
 // which the host calls while it holds a frame.

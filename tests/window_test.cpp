@@ -500,6 +500,85 @@ TEST_F(ManagedWindowTest, AScreenshotThatCannotBeSavedSaysWhyAndTheRunGoesOn) {
   EXPECT_EQ(testing_support::EntryNames(scratch), std::vector<std::string>{"not-a-folder"});
 }
 
+// The frames --frames has written so far, counted from the first.
+int FramesWritten(const fs::path& folder) {
+  int written = 0;
+  while (fs::exists(folder / testing_support::FrameFileName(written))) ++written;
+  return written;
+}
+
+TEST_F(ManagedWindowTest, PacingKeysChangeOnlyThePaceAndTheTitleSaysIt) {
+  const fs::path recorded = scratch / "keys.gif";
+  const ProcessResult result = RunWindowed(
+      {"--display", "window", "--seed", "9", "--frames", frames.string(), "--record", recorded.string()}, [&](int) {
+        const Window window = AwaitFocusedWindow();
+        if (window == 0) return;
+        ASSERT_TRUE(WaitUntil([&] { return x11.Capture(window).has_value(); }, Patience));
+        const auto titled = [&](const std::string& wanted) {
+          return WaitUntil([&] { return x11.Title(window) == wanted; }, Patience);
+        };
+        // A key can arrive before the window takes keys: press again until the title answers.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+              if (x11.Title(window) == "dotsphere - paused") return true;
+              return x11.PressKeys("space") && WaitUntil([&] { return x11.Title(window) == "dotsphere - paused"; }, 2);
+            },
+            Patience))
+            << "the title says " << x11.Title(window);
+        const int held = FramesWritten(frames);
+        ASSERT_TRUE(x11.PressKeys("period"));
+        EXPECT_TRUE(WaitUntil([&] { return FramesWritten(frames) == held + 1; }, Patience)) << "one frame a step";
+        // A rate changed while paused shows once the run goes on; the slow rates leave the test
+        // time for its keys.
+        ASSERT_TRUE(x11.PressKeys("bracketleft"));
+        ASSERT_TRUE(x11.PressKeys("bracketleft"));
+        ASSERT_TRUE(x11.PressKeys("space"));
+        EXPECT_TRUE(titled("dotsphere - 17.522 Hz")) << "the title says " << x11.Title(window);
+        ASSERT_TRUE(x11.PressKeys("bracketright"));
+        EXPECT_TRUE(titled("dotsphere - 35.043 Hz")) << "the title says " << x11.Title(window);
+        ASSERT_TRUE(x11.PressKeys("BackSpace"));
+        EXPECT_TRUE(titled("dotsphere")) << "at the starting rate: " << x11.Title(window);
+        // Held again, so that the run is still there for the quit key.
+        ASSERT_TRUE(x11.PressKeys("space"));
+        EXPECT_TRUE(titled("dotsphere - paused")) << "the title says " << x11.Title(window);
+        ASSERT_TRUE(x11.PressKeys("q"));
+      });
+  EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak) << "q ends the run as closing the window does";
+  EXPECT_EQ(result.out, "^C\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(FramesWritten(frames), 400) << "every frame is still made";
+  const fs::path unpaced = scratch / "unpaced.gif";
+  const ProcessResult reference = testing_support::RunProcess(
+      {Program, "--display", "none", "--rate", "0", "--seed", "9", "--record", unpaced.string()});
+  ASSERT_EQ(reference.exitStatus, platform::ExitFinished) << reference.err;
+  const std::vector<std::uint8_t> expected = FileBytes(unpaced);
+  EXPECT_FALSE(expected.empty());
+  EXPECT_TRUE(FileBytes(recorded) == expected) << "the recording differs from an unpaced one";
+}
+
+class QuitKeys : public ManagedWindowTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(QuitKeys, EndTheRunAtOnceEvenAtTheSlowestRate) {
+  std::chrono::steady_clock::time_point pressed;
+  const ProcessResult result =
+      RunWindowed({"--display", "window", "--seed", "3", "--rate", "0.1", "--frames", frames.string()}, [&](int) {
+        const Window window = AwaitFocusedWindow();
+        if (window == 0) return;
+        ASSERT_TRUE(WaitUntil([&] { return FramesWritten(frames) > 0; }, Patience));
+        pressed = std::chrono::steady_clock::now();
+        ASSERT_TRUE(x11.PressKeys(GetParam()));
+      });
+  const std::chrono::duration<double> afterKey = std::chrono::steady_clock::now() - pressed;
+  EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak) << result.err;
+  EXPECT_EQ(result.out, "^C\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(FramesWritten(frames), 400);
+  // One frame at 0.1 Hz is ten seconds: the bound only catches a key left waiting for the next.
+  EXPECT_LT(afterKey.count(), 9.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, QuitKeys, testing::Values("q", "Escape"));
+
 struct NoWindowCase {
   const char* what;
   std::vector<std::string> environment;

@@ -79,6 +79,24 @@ std::string ManualOptions(OptionGroup group) {
   return out;
 }
 
+// The keys, each marked where only the window answers it.
+std::string ManualKeys() {
+  std::string out = ".SH KEYS\n";
+  out += Text(
+      "A watched run answers these keys. Pausing, stepping and another rate change only the pacing: every frame "
+      "is still made, and recorded, as in an unpaced run.");
+  for (const KeyBinding& binding : KeyTable()) {
+    std::string tag;
+    for (std::string_view key : binding.keys) tag += (tag.empty() ? "" : ", ") + ("\\fB" + Roff(key) + "\\fR");
+    out += ".TP\n" + tag + "\n" + Text(std::string(binding.meaning) + (binding.terminal ? "" : " (the window only)"));
+  }
+  out += ".PP\n";
+  out += Text(
+      "Ctrl-C does not cut the run short: it is remembered, and the run ends with ^C and status 255. Ctrl-\\ in "
+      "the terminal ends the run at once, with status 131.");
+  return out;
+}
+
 // The first clause of an option's help, short enough for a completion menu.
 std::string ShortHelp(std::string_view help) {
   std::size_t end = help.size();
@@ -322,17 +340,7 @@ std::string ManualPage(std::string_view version, std::string_view date, std::spa
           "end of the options\n"
           ".SS \"Window options\"\n"
           "Accepted with any display, used by the window.\n" +
-          ManualOptions(OptionGroup::Window) +
-          ".SS \"Keys in the window\"\n"
-          ".TP\n"
-          ".BR F11 \", \" Alt+Enter\n" +
-          Text("fullscreen on and off; back in the window it has its size from before") +
-          ".TP\n"
-          ".BR F12 \", \" Ctrl+F5\n" +
-          Text(
-              "save the frame on screen as dotsphere-SEED-frame-NNN.png in the current folder or --screenshot-dir, "
-              "exactly as --frames writes frame NNN; the window's title says where it went") +
-          ".SH DISPLAYS\n";
+          ManualOptions(OptionGroup::Window) + ManualKeys() + ".SH DISPLAYS\n";
   for (const host::MonitorChoice& choice : host::MonitorChoices())
     page += ".TP\n.B " + Roff(choice.name) + "\n" + Text(choice.description);
   page += ".TP\n.B auto\n";

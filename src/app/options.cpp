@@ -366,6 +366,30 @@ std::string DescribeOptions(OptionGroup group) {
   return out;
 }
 
+std::string KeyNames(const KeyBinding& binding) {
+  std::string names;
+  for (std::string_view key : binding.keys) names += (names.empty() ? "" : ", ") + std::string(key);
+  return names;
+}
+
+std::string DescribeKeys(bool terminal) {
+  std::string out;
+  for (const KeyBinding& binding : KeyTable())
+    if (binding.terminal == terminal) out += Wrap("  " + KeyNames(binding) + "  ", binding.meaning);
+  return out;
+}
+
+// The keys, those of every watched display first; only the pacing changes with them.
+std::string KeysHelp() {
+  const std::string both = DescribeKeys(true);
+  std::string out;
+  if (!both.empty()) out += "Keys in the window and the terminal display:\n" + both;
+  out += "Keys in the window" + std::string(both.empty() ? ":\n" : " only:\n") + DescribeKeys(false);
+  return out +
+         "Pausing, stepping and another rate change only the pacing: every frame is still\n"
+         "made, and recorded, as in an unpaced run.\n";
+}
+
 std::string DescribeEnvironment() {
   std::string out;
   for (const EnvironmentVariable& variable : EnvironmentTable())
@@ -450,13 +474,11 @@ std::string UsageText() {
          DescribeOptions(OptionGroup::General) +
          "\n"
          "Window options (accepted with any display, used by the window):\n" +
-         DescribeOptions(OptionGroup::Window) +
-         "Keys in the window: F11 or Alt+Enter switches fullscreen on and off; F12 or\n"
-         "Ctrl+F5 saves the frame on screen (the title says where). Closing the window\n"
-         "counts as Ctrl-C.\n"
+         DescribeOptions(OptionGroup::Window) + "\n" + KeysHelp() +
          "\n"
          "Ctrl-C does not cut the animation short: it runs to its last frame, then prints\n"
-         "^C and exits with status 255.\n"
+         "^C and exits with status 255. Closing the window counts as Ctrl-C. Ctrl-\\ in\n"
+         "the terminal ends the run at once, with status 131.\n"
          "\n"
          "Environment:\n" +
          DescribeEnvironment() +

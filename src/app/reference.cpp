@@ -46,6 +46,22 @@ const std::array Environment{
                         "shows a real window)"},
 };
 
+const std::array Keys{
+    KeyBinding{{"q", "Esc"},
+               "end the run as closing the window does: the remaining frames finish at once, unpaced, then ^C "
+               "and status 255",
+               false},
+    KeyBinding{{"Space"}, "pause, and go on", false},
+    KeyBinding{{"."}, "while paused, one frame on", false},
+    KeyBinding{{"[", "]"}, "half or twice the rate, within 0.1 to 10000 frames a second", false},
+    KeyBinding{{"Backspace"}, "back to the rate the run started with", false},
+    KeyBinding{{"F11", "Alt+Enter"}, "fullscreen on and off; back in the window it has its size from before", false},
+    KeyBinding{{"F12", "Ctrl+F5"},
+               "save the frame on screen as dotsphere-SEED-frame-NNN.png in the current folder or "
+               "--screenshot-dir, exactly as --frames writes frame NNN; the title says where it went",
+               false},
+};
+
 static_assert(platform::ExitCtrlBreak == platform::ExitNoCoprocessor, "one line tells both");
 
 // Before the endings by signal, which the platform names.
@@ -70,6 +86,8 @@ const std::array LastExitStatuses{
 std::string_view ProgramName() { return DOTSPHERE_PROGRAM_NAME; }
 
 std::string_view Homepage() { return DOTSPHERE_HOMEPAGE; }
+
+std::span<const KeyBinding> KeyTable() { return Keys; }
 
 std::span<const EnvironmentVariable> EnvironmentTable() { return Environment; }
 

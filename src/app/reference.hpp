@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace dotsphere::app {
 
@@ -19,6 +20,15 @@ struct EnvironmentVariable {
 };
 
 std::span<const EnvironmentVariable> EnvironmentTable();
+
+// The keys a watched run answers, and where.
+struct KeyBinding {
+  std::vector<std::string_view> keys;  // {"q", "Esc"}
+  std::string_view meaning;
+  bool terminal;  // also in the terminal display, not only in the window
+};
+
+std::span<const KeyBinding> KeyTable();
 
 struct ExitStatus {
   int status;  // one of platform/exit_status.hpp

@@ -55,7 +55,8 @@ void ControlPace(PaceControl control);
 // The pacing now, for a monitor to show (in a window's title).
 struct PaceState {
   bool paused = false;
-  double rate = 0.0;  // frames a second; 0 unpaced
+  double rate = 0.0;          // frames a second; 0 unpaced
+  double startingRate = 0.0;  // the rate the run started with
 };
 PaceState CurrentPace();
 

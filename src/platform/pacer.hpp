@@ -36,6 +36,7 @@ class Pacer {
 
   bool Paused() const { return paused_; }
   double Rate() const { return rate_; }
+  double StartingRate() const { return startingRate_; }
 
  private:
   void SetRate(int frameIndex, std::int64_t now, double rate);

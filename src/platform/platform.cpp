@@ -154,7 +154,7 @@ void ControlPace(PaceControl control) {
   }
 }
 
-PaceState CurrentPace() { return {host.pacer.Paused(), host.pacer.Rate()}; }
+PaceState CurrentPace() { return {host.pacer.Paused(), host.pacer.Rate(), host.pacer.StartingRate()}; }
 
 std::optional<std::uint32_t> FixedRandomSeed() { return host.settings.seed; }
 

@@ -17,6 +17,7 @@
 #include "host/environment.hpp"
 #include "host/output/escape_controls.hpp"
 #include "host/output/png_image.hpp"
+#include "host/pace_note.hpp"
 #include "host/picture/sharp_scaler.hpp"
 #include "host/window/dirty_tiles.hpp"
 #include "host/window/window_drivers.hpp"
@@ -138,6 +139,25 @@ bool IsScreenshotKey(const SDL_Keysym& key) {
   return key.sym == SDLK_F12 || (key.sym == SDLK_F5 && (key.mod & KMOD_CTRL) != 0);
 }
 
+// The keys that end the run as closing the window does.
+bool IsQuitKey(const SDL_Keysym& key) { return key.sym == SDLK_q || key.sym == SDLK_ESCAPE; }
+
+// The pacing keys whose place differs between layouts ('[' and ']' need AltGr on some) come as
+// the characters typed; the others as keys.
+std::optional<platform::PaceControl> PaceControlOfKey(const SDL_Keysym& key) {
+  if ((key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return std::nullopt;
+  if (key.sym == SDLK_SPACE) return platform::PaceControl::TogglePause;
+  if (key.sym == SDLK_BACKSPACE) return platform::PaceControl::StartingRate;
+  return std::nullopt;
+}
+
+std::optional<platform::PaceControl> PaceControlOfText(std::string_view text) {
+  if (text == ".") return platform::PaceControl::Step;
+  if (text == "[") return platform::PaceControl::Slower;
+  if (text == "]") return platform::PaceControl::Faster;
+  return std::nullopt;
+}
+
 bool IsFullscreenKey(const SDL_Keysym& key) {
   const bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
   return key.sym == SDLK_F11 || (enter && (key.mod & KMOD_ALT) != 0);
@@ -218,10 +238,21 @@ class WindowMonitor final : public platform::Monitor {
     }
     Draw(frame);
     ++shownFrame_;
-    if (titleNoteUntil_ && std::chrono::steady_clock::now() >= *titleNoteUntil_) {
-      SDL_SetWindowTitle(window_, WindowTitle);
-      titleNoteUntil_.reset();
+    ShowTitle();
+    return Viewer::Watching;
+  }
+
+  Viewer Idle(platform::FramePixels frame) override {
+    if (const std::string lost = TakeWindowError(); !lost.empty())
+      throw platform::HostError("lost the window: " + lost);
+    if (window_ == nullptr) return Viewer::Gone;
+    if (!HandleEvents()) {
+      Destroy();
+      return Viewer::Gone;
     }
+    // A resize or an expose while the frame is held is answered now, not with the next frame.
+    if (repaint_ || resend_) Draw(frame);
+    ShowTitle();
     return Viewer::Watching;
   }
 
@@ -252,11 +283,27 @@ class WindowMonitor final : public platform::Monitor {
         }
       }
       if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
+        if (IsQuitKey(event.key.keysym)) return false;
         if (IsFullscreenKey(event.key.keysym)) ToggleFullscreen();
         if (IsScreenshotKey(event.key.keysym)) SaveScreenshot();
+        if (const auto control = PaceControlOfKey(event.key.keysym)) platform::ControlPace(*control);
+      }
+      if (event.type == SDL_TEXTINPUT) {
+        if (const auto control = PaceControlOfText(event.text.text)) platform::ControlPace(*control);
       }
     }
     return true;
+  }
+
+  // A screenshot's note for a few seconds, otherwise the pacing where it is not the starting one.
+  void ShowTitle() {
+    if (titleNoteUntil_ && std::chrono::steady_clock::now() >= *titleNoteUntil_) titleNoteUntil_.reset();
+    if (titleNoteUntil_) return;
+    const std::string note = PaceNote(platform::CurrentPace());
+    std::string title = note.empty() ? WindowTitle : std::string(WindowTitle) + " - " + note;
+    if (title == title_) return;
+    SDL_SetWindowTitle(window_, title.c_str());
+    title_ = std::move(title);
   }
 
   void ToggleFullscreen() {
@@ -288,6 +335,7 @@ class WindowMonitor final : public platform::Monitor {
       note = std::string(WindowTitle) + " - screenshot not saved: " + reason;
     }
     SDL_SetWindowTitle(window_, note.c_str());
+    title_ = note;
     titleNoteUntil_ = std::chrono::steady_clock::now() + TitleNoteTime;
   }
 
@@ -371,6 +419,7 @@ class WindowMonitor final : public platform::Monitor {
   std::vector<SDL_Rect> sent_;
   std::vector<std::uint32_t> scratch_;  // for a window surface of another pixel format
   std::optional<std::chrono::steady_clock::time_point> titleNoteUntil_;
+  std::string title_ = WindowTitle;  // as last set
 };
 
 }  // namespace
