@@ -243,7 +243,7 @@ class WindowMonitor final : public platform::Monitor {
   }
 
   Viewer Idle(platform::FramePixels frame) override {
-    if (const std::string lost = TakeWindowError(); !lost.empty())
+    if (const std::string lost = platform::TakeWindowError(); !lost.empty())
       throw platform::HostError("lost the window: " + lost);
     if (window_ == nullptr) return Viewer::Gone;
     if (!HandleEvents()) {
