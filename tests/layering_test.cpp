@@ -115,8 +115,7 @@ bool IsSystemInterface(const std::string& header) {
 
 // Still calling the system themselves, until their calls move behind the platform.
 const std::set<std::string> NotYetBehindThePlatform{"host/terminal/terminal_monitor.cpp",
-                                                    "host/terminal/terminal_query.cpp",
-                                                    "host/recorders/video/video_recorder.cpp"};
+                                                    "host/terminal/terminal_query.cpp"};
 
 TEST(Layering, OnlyThePlatformsOwnFilesCallTheSystem) {
   for (const Include& include : ProjectIncludes()) {

@@ -81,8 +81,11 @@ TEST(ParseScale, AcceptsWholeFactorsFromOneToSixteen) {
 TEST(ParseVideoSize, AcceptsEvenWidthsAndHeights) {
   EXPECT_EQ(ParseVideoSize("1920x1080"), (host::VideoSize{1920, 1080}));
   EXPECT_EQ(ParseVideoSize("16x8192"), (host::VideoSize{16, 8192}));
+  // The most pixels in all, in any shape.
+  EXPECT_EQ(ParseVideoSize("4096x2304"), (host::VideoSize{4096, 2304}));
+  EXPECT_EQ(ParseVideoSize("8192x1152"), (host::VideoSize{8192, 1152}));
   for (const char* text : {"", "x", "640", "640x", "x480", "641x480", "640x481", "14x14", "8194x100", "640X480",
-                           "640x480x2", "-640x480", " 640x480", "640x+480"})
+                           "640x480x2", "-640x480", " 640x480", "640x+480", "4096x2306", "2306x4096", "8192x8192"})
     EXPECT_FALSE(ParseVideoSize(text)) << text;
 }
 

@@ -113,7 +113,7 @@ std::optional<host::VideoSize> ParseVideoSize(std::string_view text) {
   };
   const std::optional<int> width = side(text.substr(0, cross));
   const std::optional<int> height = side(text.substr(cross + 1));
-  if (!width || !height) return std::nullopt;
+  if (!width || !height || long{*width} * *height > host::MostRecordedPixels) return std::nullopt;
   return host::VideoSize{*width, *height};
 }
 
@@ -175,7 +175,9 @@ void SetRecordSize(Options& options, std::string_view text) {
   if (!options.recordSize)
     throw UsageError("invalid --record-size '" + std::string(text) +
                      "': expected WIDTHxHEIGHT such as 1920x1080, even numbers from " + std::to_string(MinVideoSide) +
-                     " to " + std::to_string(MaxVideoSide));
+                     " to " + std::to_string(MaxVideoSide) + ", at most " +
+                     std::to_string(host::LargestRecordingArea.width) + "x" +
+                     std::to_string(host::LargestRecordingArea.height) + " pixels in all");
 }
 
 // "a, b or c".
@@ -291,7 +293,7 @@ const std::array Table{
               "the size of a recording at the original 4:3 shape, black bars filling a size that is not 4:3. "
               ".mp4 and .webm: default 1600x1200, each pixel 5 wide and 6 tall, scaled as the window is; .gif and "
               ".png: default 320x200 as the frame buffer is, or at least 320x240 with each pixel repeated in "
-              "whole rows and columns, the palette kept",
+              "whole rows and columns, the palette kept. At most 4096x2304 pixels in all",
               SetRecordSize},
     OptionRow{"--aspect", "", "SHAPE", OptionGroup::General,
               "the picture's shape in the window and the terminal: 4:3, the original monitor's (default), or "

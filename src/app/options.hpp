@@ -52,7 +52,8 @@ inline constexpr int MaxScale = 16;
 inline constexpr double SlowestRate = platform::SlowestRate;
 inline constexpr double FastestRate = platform::FastestRate;
 
-// "WIDTHxHEIGHT", each an even number from MinVideoSide to MaxVideoSide.
+// "WIDTHxHEIGHT", each an even number from MinVideoSide to MaxVideoSide, at most
+// host::MostRecordedPixels in all.
 std::optional<host::VideoSize> ParseVideoSize(std::string_view text);
 
 inline constexpr int MinVideoSide = 16;

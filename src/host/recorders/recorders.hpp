@@ -22,6 +22,12 @@ struct VideoSize {
 // Each frame-buffer pixel 5 wide and 6 tall: the original monitor's 4:3.
 inline constexpr VideoSize DefaultVideoSize{1600, 1200};
 
+// The most pixels a recording's frame may have, in any shape: the VP9 encoder keeps about 80
+// bytes a pixel, so that no recording needs more than 1 GB of memory. It is also the largest
+// frame of the H.264 level that phones and browsers decode in hardware.
+inline constexpr VideoSize LargestRecordingArea{4096, 2304};
+inline constexpr long MostRecordedPixels = long{LargestRecordingArea.width} * LargestRecordingArea.height;
+
 struct RecordingSettings {
   std::filesystem::path path;
   Rational rate = OriginalRecordingRate;  // frames a second of playback

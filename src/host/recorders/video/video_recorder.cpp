@@ -3,11 +3,9 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/cpu.h>
 #include <libavutil/pixdesc.h>
 }
-
-#include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -28,6 +26,8 @@ extern "C" {
 #include "host/picture/sharp_scaler.hpp"
 #include "host/picture/yuv_converter.hpp"
 #include "host/recorders/video/video_interface.hpp"
+#include "platform/files.hpp"
+#include "platform/thread_signals.hpp"
 
 namespace dotsphere::host {
 
@@ -43,7 +43,8 @@ struct FormatTraits {
 };
 
 // The picture is mostly black with small grey dots, which both lossy encoders find cheap; these
-// settings keep the whole run to seconds on one core without visible loss.
+// settings keep the whole run to seconds on one core without visible loss. VP9 looks no frames
+// ahead: its look-ahead would hold 25 whole frames more for no gain on these pictures.
 const FormatTraits& Traits(VideoFormat format) {
   static const FormatTraits mp4{"mp4",
                                 "libx264",
@@ -56,7 +57,7 @@ const FormatTraits& Traits(VideoFormat format) {
       "libvpx-vp9",
       AV_PIX_FMT_YUV420P,
       true,
-      {{"deadline", "realtime"}, {"cpu-used", "8"}, {"row-mt", "1"}, {"crf", "34"}, {"b", "0"}},
+      {{"deadline", "realtime"}, {"cpu-used", "8"}, {"row-mt", "1"}, {"lag-in-frames", "0"}, {"crf", "34"}, {"b", "0"}},
       {}};
   static const FormatTraits ffv1{
       "matroska", "ffv1", AV_PIX_FMT_BGR0, false, {{"level", "3"}, {"g", "1"}, {"slicecrc", "1"}}, {}};
@@ -97,28 +98,17 @@ std::string Reason(int code) {
   return text.data();
 }
 
-// Signals go to the program's own thread, never to the encoder's.
-class SignalsBlocked {
- public:
-  SignalsBlocked() {
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous_);
-  }
-  ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsBlocked(const SignalsBlocked&) = delete;
-  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
- private:
-  sigset_t previous_{};
-};
-
 AVRational ToAv(Rational value) {
   const Rational bounded = BoundedFraction(value, INT_MAX);
   return {static_cast<int>(bounded.num), static_cast<int>(bounded.den)};
 }
 
 using Frame = std::array<std::uint8_t, platform::ScreenBytes>;
+
+// Each of x264's threads encodes a frame of its own and holds its pictures (about 5 bytes a
+// pixel), so their number is bounded for memory, not only by the processors there are: beyond
+// this few, more threads barely shorten a recording.
+constexpr int MostEncoderThreads = 8;
 
 }  // namespace
 
@@ -192,7 +182,7 @@ void VideoRecorder::Encoder::Open(const RecordingSettings& settings) {
   const AVCodec* encoder = avcodec_find_encoder_by_name(traits.encoder);
   if (encoder == nullptr) Fail(std::string("this FFmpeg has no ") + traits.encoder + " encoder");
   // FFmpeg opens the temporary by name, as it reads it back to move the index to the front.
-  close(file.TakeDescriptor());
+  platform::CloseFile(file.TakeDescriptor());
   const std::string url = "file:" + file.TemporaryPath();
   int result = avformat_alloc_output_context2(&muxer, nullptr, traits.muxer, url.c_str());
   if (result < 0) Fail(Reason(result));
@@ -213,7 +203,7 @@ void VideoRecorder::Encoder::Open(const RecordingSettings& settings) {
   codec->framerate = rate;
   // A scaled picture has its 4:3 built in; the 320x200 one states its pixels' 5:6.
   codec->sample_aspect_ratio = traits.scaled ? AVRational{1, 1} : AVRational{5, 6};
-  codec->thread_count = 0;
+  codec->thread_count = std::min(av_cpu_count(), MostEncoderThreads);
   if (traits.scaled) {
     codec->color_range = AVCOL_RANGE_MPEG;
     codec->colorspace = AVCOL_SPC_BT709;
@@ -230,7 +220,7 @@ void VideoRecorder::Encoder::Open(const RecordingSettings& settings) {
   AVDictionary* options = nullptr;
   for (const auto& [key, value] : traits.encoderOptions) av_dict_set(&options, key, value, 0);
   {
-    const SignalsBlocked blocked;  // the encoder may start threads of its own here
+    const platform::SignalsHeldOff heldOff;  // the encoder may start threads of its own here
     result = avcodec_open2(codec, encoder, &options);
   }
   av_dict_free(&options);
@@ -263,7 +253,7 @@ void VideoRecorder::Encoder::Open(const RecordingSettings& settings) {
                   0xFF000000u | (std::uint32_t{black.red} << 16) | (std::uint32_t{black.green} << 8) | black.blue);
   }
 
-  const SignalsBlocked blocked;
+  const platform::SignalsHeldOff heldOff;
   worker = std::thread([this] { Work(); });
   open = true;
 }
