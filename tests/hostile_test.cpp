@@ -44,6 +44,7 @@ namespace fs = std::filesystem;
 using testing_support::EntryNames;
 using testing_support::ProcessResult;
 using testing_support::RunProcess;
+using testing_support::WaitForFrame;
 
 using testing_support::Program;
 
@@ -86,6 +87,16 @@ std::vector<std::string> Leftovers(const fs::path& folder) {
   for (const std::string& name : EntryNames(folder))
     if (name.starts_with(".")) left.push_back(name);
   return left;
+}
+
+// Waits, within a loose bound, until a run has made its temporary in `folder`.
+bool WaitForTemporary(const fs::path& folder) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (Leftovers(folder).empty()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 class HostileTest : public testing::Test {
@@ -180,9 +191,7 @@ TEST_P(ReplacedTargets, AreRefusedAtTheEndAndLeftAlone) {
   const ProcessResult result = RunProgram({"--display", "none", "--rate", "200", "--record", target}, [&](int) {
     // The temporary is there once the run has checked the target; paced, the run then
     // takes two seconds.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (Leftovers(scratch).empty() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(WaitForTemporary(scratch)) << c.what;
     ASSERT_TRUE(MakeNode(c.node, node)) << c.what << ": the run ended before the node was made";
     if (c.throughLink) fs::create_symlink(node, target);
     nodeMade = Identify(node);
@@ -252,8 +261,8 @@ TEST_F(HostileTest, AnyLegalFileNameWorks) {
 TEST_F(HostileTest, ATemporaryLeftByAKilledRunNeverBlocksTheNext) {
   const fs::path target = scratch / "run.gif";
   const ProcessResult killed =
-      RunProgram({"--display", "none", "--rate", "100", "--record", target.string()}, [](int pid) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      RunProgram({"--display", "none", "--rate", "100", "--record", target.string()}, [&](int pid) {
+        EXPECT_TRUE(WaitForTemporary(scratch)) << "the run made its temporary";
         kill(pid, SIGKILL);
       });
   EXPECT_EQ(killed.signal, SIGKILL);
@@ -274,25 +283,6 @@ TEST_F(HostileTest, RecordingOverOneOfTheFramesIsAUsageError) {
     ExpectOneLineError(result, platform::ExitUsage, "--record");
     EXPECT_FALSE(fs::exists(frames)) << record << ": nothing written";
   }
-}
-
-// Waits, within a loose bound, until the run has written frame `frame`; meanwhile reads what
-// the program shows on `terminal`, when given, into `shown`, so that it never stalls.
-bool WaitForFrame(const fs::path& frames, int frame, int terminal = -1, std::string* shown = nullptr) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!fs::exists(frames / testing_support::FrameFileName(frame))) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    if (terminal < 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      continue;
-    }
-    pollfd ready{terminal, POLLIN, 0};
-    if (poll(&ready, 1, 5) <= 0) continue;
-    std::array<char, 4096> buffer{};
-    const ssize_t count = read(terminal, buffer.data(), buffer.size());
-    if (count > 0) shown->append(buffer.data(), static_cast<std::size_t>(count));
-  }
-  return true;
 }
 
 class EndingsFromOutside : public HostileTest, public testing::WithParamInterface<int> {};
@@ -318,6 +308,48 @@ TEST_P(EndingsFromOutside, GiveTheTerminalBackAndLeaveNoTemporary) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingsFromOutside, testing::Values(SIGTERM, SIGHUP, SIGQUIT),
                          [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+struct RecordingEnding {
+  const char* extension;
+  int signalNumber;
+  std::vector<std::string> options;
+};
+
+class RecordingsEndedFromOutside : public HostileTest, public testing::WithParamInterface<RecordingEnding> {};
+
+// Each format, ended in the middle of its file: neither the recording nor its temporary is left.
+TEST_P(RecordingsEndedFromOutside, LeaveNoFileWholeOrHalf) {
+  const RecordingEnding& c = GetParam();
+  const fs::path frames = scratch / "frames";
+  std::vector<std::string> arguments{"--display", "none", "--rate",   "100",
+                                     "--frames",  frames, "--record", scratch / (std::string("run.") + c.extension)};
+  arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+  const ProcessResult result = RunProgram(arguments, [&](int pid) {
+    EXPECT_TRUE(WaitForFrame(frames, 10));
+    kill(pid, c.signalNumber);
+  });
+  EXPECT_EQ(result.exitStatus, platform::ExitOnSignal(c.signalNumber)) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(EntryNames(scratch), std::vector<std::string>{"frames"});
+  EXPECT_EQ(Leftovers(frames), std::vector<std::string>{});
+}
+
+// Every format this build records, each ended by one of the signals; the scaled videos small,
+// to be quick.
+const RecordingEnding RecordingEndings[] = {
+    {"gif", SIGTERM, {}},
+    {"png", SIGHUP, {}},
+#if defined(DOTSPHERE_RECORDS_VIDEO)
+    {"mp4", SIGTERM, {"--record-size", "320x240"}},
+    {"webm", SIGQUIT, {"--record-size", "320x240"}},
+    {"mkv", SIGHUP, {}},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, RecordingsEndedFromOutside, testing::ValuesIn(RecordingEndings),
+                         [](const testing::TestParamInfo<RecordingEnding>& info) {
+                           return std::string(info.param.extension) + "_" + sigabbrev_np(info.param.signalNumber);
+                         });
 
 TEST_F(HostileTest, SignalsAtAnyMomentLeaveNoTemporary) {
   // Early moments find the run setting up its files, later ones in the middle of a frame.
@@ -685,11 +717,6 @@ StoppedJob RunStoppedAndContinued(const std::vector<std::string>& arguments, con
       } else {
         if (read(report[0], &job.exitStatus, sizeof job.exitStatus) != sizeof job.exitStatus) break;
         job.afterContinue = std::chrono::steady_clock::now() - continued;
-        // What is still on its way to the terminal.
-        std::array<char, 4096> buffer{};
-        for (ssize_t count;
-             poll(watched.data(), 1, 50) > 0 && (count = read(master, buffer.data(), buffer.size())) > 0;)
-          shown->append(buffer.data(), static_cast<std::size_t>(count));
         break;
       }
     }
@@ -700,10 +727,11 @@ StoppedJob RunStoppedAndContinued(const std::vector<std::string>& arguments, con
   }
   waitpid(shell, nullptr, 0);
   tcgetattr(secondary, &job.after);
+  close(secondary);
+  testing_support::DrainUntilClosed(master, *shown);
   close(report[0]);
   close(resume[1]);
   close(master);
-  close(secondary);
   return job;
 }
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "platform/exit_status.hpp"
 #include "scene/animation.hpp"
@@ -100,8 +99,8 @@ TEST_F(ProgramTest, FramesOnDiskAreTheReferenceFramesInTheDefaultPalette) {
 
 TEST_F(ProgramTest, InterruptDuringAPacedRunFinishesAllFramesThenPrintsCaretC) {
   // 400 frames at 200 Hz last 2 s; the interrupt comes well inside that.
-  const ProcessResult result = RunProgram({"--seed", "5", "--rate", "200", "--frames", scratch.string()}, [](int pid) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const ProcessResult result = RunProgram({"--seed", "5", "--rate", "200", "--frames", scratch.string()}, [&](int pid) {
+    EXPECT_TRUE(testing_support::WaitForFrame(scratch, 20));
     kill(pid, SIGINT);
   });
   EXPECT_EQ(result.signal, 0);
@@ -113,9 +112,9 @@ TEST_F(ProgramTest, InterruptDuringAPacedRunFinishesAllFramesThenPrintsCaretC) {
 }
 
 TEST_F(ProgramTest, CtrlCOnTheTerminalShowsCaretCOnceAndLeavesTheTerminalAsItWas) {
-  const auto result =
-      testing_support::RunInTerminal({Program, "--display", "none", "--rate", "200"}, [](int, int master) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto result = testing_support::RunInTerminal(
+      {Program, "--display", "none", "--rate", "200", "--frames", scratch.string()}, [&](int, int master) {
+        EXPECT_TRUE(testing_support::WaitForFrame(scratch, 20));
         const char interrupt = 0x03;  // what the keyboard sends for Ctrl-C
         EXPECT_EQ(write(master, &interrupt, 1), 1);
       });

@@ -1,8 +1,6 @@
 // --record: the GIF read back with giflib's own decoder and compared with the frames.
 
 #include <gif_lib.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <numeric>
-#include <thread>
 
 #include "platform/exit_status.hpp"
 #include "platform/platform.hpp"
@@ -202,20 +199,6 @@ TEST_F(RecordingTest, FailureDuringTheRecordingLeavesNoFile) {
   EXPECT_NE(result.err.find("File too large"), std::string::npos) << "the system's reason: " << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   EXPECT_EQ(Entries(), std::vector<std::string>{});
-}
-
-TEST_F(RecordingTest, TerminationLeavesNoHalfWrittenFile) {
-  const ProcessResult result =
-      testing_support::RunProcess({Program, "--display", "none", "--rate", "100", "--record",
-                                   (scratch / "run.gif").string(), "--frames", (scratch / "frames").string()},
-                                  [](int pid) {
-                                    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-                                    kill(pid, SIGTERM);
-                                  });
-  EXPECT_EQ(result.exitStatus, platform::ExitOnSignal(SIGTERM));
-  EXPECT_EQ(Entries(), std::vector<std::string>{"frames"});
-  for (const auto& entry : fs::directory_iterator(scratch / "frames"))
-    EXPECT_TRUE(entry.path().filename().string().starts_with("frame-")) << entry.path();
 }
 
 }  // namespace

@@ -156,12 +156,14 @@ TEST(TerminalMonitor, IsTheAutomaticChoiceWithoutAWindowSystem) {
 
 TEST(TerminalMonitor, TerminationGivesTheTerminalBackAndEndsWith128PlusTheSignal) {
   for (const int signalNumber : {SIGTERM, SIGHUP}) {
-    const TerminalResult result = RunInTerminal({Program, "--display", "terminal", "--rate", "100"}, [&](int pid, int) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(700));
-      kill(pid, signalNumber);
-    });
+    std::string beforeSignal;
+    const TerminalResult result =
+        RunInTerminal({Program, "--display", "terminal", "--rate", "100"}, [&](int pid, int master) {
+          EXPECT_TRUE(ReadUntil(master, beforeSignal, EndSynchronized)) << "a first frame";
+          kill(pid, signalNumber);
+        });
     EXPECT_EQ(result.process.exitStatus, platform::ExitOnSignal(signalNumber)) << signalNumber;
-    ExpectTerminalGivenBack(result, TerminalGivenBackCutShort);
+    ExpectTerminalGivenBack(result, TerminalGivenBackCutShort, beforeSignal);
   }
 }
 
@@ -182,14 +184,16 @@ TEST(ProgressLine, IsErasedWhenTheRecordingIsEndedFromOutside) {
 }
 
 TEST(TerminalMonitor, CtrlCFinishesTheRunThenPrintsCaretCOnTheShellScreen) {
-  const TerminalResult result = RunInTerminal({Program, "--display", "terminal", "--rate", "200"}, [](int, int master) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const char interrupt = 0x03;
-    EXPECT_EQ(write(master, &interrupt, 1), 1);
-  });
+  std::string beforeInterrupt;
+  const TerminalResult result =
+      RunInTerminal({Program, "--display", "terminal", "--rate", "200"}, [&](int, int master) {
+        EXPECT_TRUE(ReadUntil(master, beforeInterrupt, EndSynchronized)) << "a first frame";
+        const char interrupt = 0x03;
+        EXPECT_EQ(write(master, &interrupt, 1), 1);
+      });
   EXPECT_EQ(result.process.exitStatus, platform::ExitCtrlBreak);
   // ^C is written after text mode is back.
-  ExpectTerminalGivenBack(result, TerminalGivenBack + "^C\r\n");
+  ExpectTerminalGivenBack(result, TerminalGivenBack + "^C\r\n", beforeInterrupt);
 }
 
 struct SizeCase {

@@ -1,7 +1,6 @@
 // --record in the formats beyond the GIF: each file read back by FFmpeg's own tools (and the
 // APNG also chunk by chunk), frame by frame against the frames the run wrote with --frames.
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -16,7 +15,6 @@
 #include <iterator>
 #include <map>
 #include <sstream>
-#include <thread>
 
 #include "host/picture/palette.hpp"
 #include "host/picture/picture_layout.hpp"
@@ -622,18 +620,6 @@ TEST_F(VideoTest, TheVideoModuleRefusesAProgramOfAnotherInterface) {
                                   ", the program as " + (named ? stated : "another"));
     }
   }
-  EXPECT_EQ(Entries(), std::vector<std::string>{});
-}
-
-TEST_F(VideoTest, TerminationLeavesNoHalfWrittenVideo) {
-  const ProcessResult result =
-      testing_support::RunProcess({Program, "--display", "none", "--rate", "100", "--record",
-                                   (scratch / "run.mp4").string(), "--record-size", "320x240"},
-                                  [](int pid) {
-                                    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-                                    kill(pid, SIGTERM);
-                                  });
-  EXPECT_EQ(result.exitStatus, platform::ExitOnSignal(SIGTERM));
   EXPECT_EQ(Entries(), std::vector<std::string>{});
 }
 

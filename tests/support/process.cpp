@@ -8,6 +8,9 @@
 
 #include <array>
 #include <stdexcept>
+#include <thread>
+
+#include "scratch_folder.hpp"
 
 namespace dotsphere::testing_support {
 
@@ -37,6 +40,32 @@ void PrepareEnvironment(const std::vector<std::string>& environment) {
 }
 
 }  // namespace
+
+void DrainUntilClosed(int master, std::string& into) {
+  for (bool open = true; open;) {
+    pollfd watched{master, POLLIN, 0};
+    // Loose: only a terminal that something still holds open waits this long.
+    if (poll(&watched, 1, 60'000) <= 0) break;
+    Drain(master, into, open);
+  }
+}
+
+bool WaitForFrame(const std::filesystem::path& frames, int frame, int terminal, std::string* shown) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!std::filesystem::exists(frames / FrameFileName(frame))) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (terminal < 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    pollfd ready{terminal, POLLIN, 0};
+    if (poll(&ready, 1, 5) <= 0) continue;
+    std::array<char, 4096> buffer{};
+    const ssize_t count = read(terminal, buffer.data(), buffer.size());
+    if (count > 0) shown->append(buffer.data(), static_cast<std::size_t>(count));
+  }
+  return true;
+}
 
 ProcessResult RunProcess(const std::vector<std::string>& arguments, const std::function<void(int pid)>& whileRunning,
                          const std::vector<std::string>& environment) {
@@ -111,29 +140,23 @@ TerminalResult RunInTerminal(const std::vector<std::string>& arguments,
   }
   if (whileRunning) whileRunning(pid, master);
 
-  // The secondary side stays open here, so reading never fails early and its settings can be
-  // read after the program has gone.
+  // The secondary side stays open here while the program runs, so that reading never fails
+  // early and its settings can be read after the program has gone.
   int status = 0;
-  bool exited = false;
-  while (true) {
+  while (waitpid(pid, &status, WNOHANG) == 0) {
     pollfd watched{master, POLLIN, 0};
-    const int ready = poll(&watched, 1, 50);
-    if (ready > 0) {
+    if (poll(&watched, 1, 50) > 0) {
       bool open = true;
       Drain(master, result.process.out, open);
-      if (!open) break;
-      continue;
     }
-    if (exited) break;
-    exited = waitpid(pid, &status, WNOHANG) == pid;
   }
-  if (!exited) waitpid(pid, &status, 0);
   result.process.elapsed = std::chrono::steady_clock::now() - start;
   if (WIFEXITED(status)) result.process.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.process.signal = WTERMSIG(status);
   tcgetattr(secondary, &result.after);
-  close(master);
   close(secondary);
+  DrainUntilClosed(master, result.process.out);
+  close(master);
   return result;
 }
 

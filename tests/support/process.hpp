@@ -2,6 +2,7 @@
 // Runs the built program as a user would and collects what it printed and how it ended.
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,6 +41,16 @@ struct TerminalResult {
 TerminalResult RunInTerminal(const std::vector<std::string>& arguments,
                              const std::function<void(int pid, int master)>& whileRunning = {}, int columns = 80,
                              int rows = 24);
+
+// What a program wrote to a terminal just before it ended may not have reached the master side
+// yet, however long ago it ended. Once nothing holds the secondary side open any more, the
+// master reads all that is left and then fails: this reads until then.
+void DrainUntilClosed(int master, std::string& into);
+
+// Waits, within a loose bound, until a run has written frame `frame` into `frames`; meanwhile
+// reads what the program shows on `terminal`, when given, into `shown`, so that it never
+// stalls.
+bool WaitForFrame(const std::filesystem::path& frames, int frame, int terminal = -1, std::string* shown = nullptr);
 
 }  // namespace dotsphere::testing_support
 

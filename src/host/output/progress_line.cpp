@@ -22,19 +22,22 @@ void ProgressLine::Update(int done) {
   if (!enabled_) return;
   const Clock::time_point now = Clock::now();
   if (now - start_ < QuietStart || (shown_ && now - lastShown_ < ShortestInterval)) return;
+  // Marked before it is written: a signal that ends the run as soon as the line shows (or while
+  // it is being written) must find it to erase. Erasing a line not yet shown is harmless.
+  platform::terminal::SetErrorLineShown(true);
   std::fprintf(stderr, "\rdotsphere: recording %s: %d/%d frames (%d%%)\033[K", label_.c_str(), done, total_,
                done * 100 / total_);
   std::fflush(stderr);
-  platform::terminal::SetErrorLineShown(true);
   shown_ = true;
   lastShown_ = now;
 }
 
 void ProgressLine::Clear() noexcept {
   if (!shown_) return;
-  platform::terminal::SetErrorLineShown(false);
   std::fputs("\r\033[K", stderr);
   std::fflush(stderr);
+  // Only once it is erased: a signal before then erases it itself.
+  platform::terminal::SetErrorLineShown(false);
   shown_ = false;
 }
 
