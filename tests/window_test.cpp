@@ -266,8 +266,9 @@ TEST_F(WindowTest, StartsAtTheLargestScaleThatFitsTheScreenCentred) {
 TEST_F(WindowTest, ClosingTheWindowCountsAsCtrlBreak) {
   std::chrono::steady_clock::time_point closed;
   std::vector<unsigned long> icon;
-  // Paced at 5 Hz the run would last 80 s; once the window is closed the rest is unpaced.
-  const ProcessResult result = RunWindowed({"--seed", "3", "--rate", "5", "--frames", frames.string()}, [&](int) {
+  // Paced at 1 Hz the run would last 400 s; once the window is closed the rest is unpaced,
+  // which a machine busy with twice as much work as it has cores did in 50 s.
+  const ProcessResult result = RunWindowed({"--seed", "3", "--rate", "1", "--frames", frames.string()}, [&](int) {
     const Window window = AwaitWindow();
     if (window == 0) return;
     // Closed once it shows a frame.
@@ -280,7 +281,7 @@ TEST_F(WindowTest, ClosingTheWindowCountsAsCtrlBreak) {
   EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak);
   EXPECT_EQ(result.out, "^C\n");
   EXPECT_EQ(result.err, "");
-  EXPECT_LT(afterClose.count(), 40.0) << "the frames after the close should no longer be paced";
+  EXPECT_LT(afterClose.count(), 200.0) << "the frames after the close should no longer be paced";
 
   // The window carries the program's icon, pixel for pixel.
   ASSERT_EQ(icon.size(), 2 + host::WindowIconBytes / 4);
