@@ -285,17 +285,27 @@ TEST_F(HostileTest, RecordingOverOneOfTheFramesIsAUsageError) {
   }
 }
 
-class EndingsFromOutside : public HostileTest, public testing::WithParamInterface<int> {};
+struct OutsideEnding {
+  int signalNumber;
+  bool typed;  // the key that sends it typed on the terminal (Ctrl-\ for SIGQUIT), not kill(2)
+};
+
+class EndingsFromOutside : public HostileTest, public testing::WithParamInterface<OutsideEnding> {};
 
 TEST_P(EndingsFromOutside, GiveTheTerminalBackAndLeaveNoTemporary) {
-  const int signalNumber = GetParam();
+  const int signalNumber = GetParam().signalNumber;
   const fs::path frames = scratch / "frames";
   std::string out;
   const auto result = testing_support::RunInTerminal(
       {Program, "--display", "terminal", "--rate", "100", "--frames", frames, "--record", scratch / "run.gif"},
       [&](int pid, int master) {
         EXPECT_TRUE(WaitForFrame(frames, 10, master, &out));
-        kill(pid, signalNumber);
+        if (GetParam().typed) {
+          const char quit = 0x1c;
+          EXPECT_EQ(write(master, &quit, 1), 1);
+        } else {
+          kill(pid, signalNumber);
+        }
       });
   EXPECT_EQ(result.process.exitStatus, platform::ExitOnSignal(signalNumber));
   EXPECT_EQ(result.after.c_lflag, result.before.c_lflag) << "echo and the other local modes are as before";
@@ -306,8 +316,13 @@ TEST_P(EndingsFromOutside, GiveTheTerminalBackAndLeaveNoTemporary) {
   EXPECT_EQ(Leftovers(frames), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingsFromOutside, testing::Values(SIGTERM, SIGHUP, SIGQUIT),
-                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Signals, EndingsFromOutside,
+                         testing::Values(OutsideEnding{SIGTERM, false}, OutsideEnding{SIGHUP, false},
+                                         OutsideEnding{SIGQUIT, false}, OutsideEnding{SIGQUIT, true}),
+                         [](const testing::TestParamInfo<OutsideEnding>& info) {
+                           return std::string(sigabbrev_np(info.param.signalNumber)) +
+                                  (info.param.typed ? "Typed" : "");
+                         });
 
 struct RecordingEnding {
   const char* extension;

@@ -323,10 +323,11 @@ std::string ManualPage(std::string_view version, std::string_view date, std::spa
       "for each refresh of the original graphics mode, on the first display that works here.");
   page += Lines("The options only choose how the picture is shown and kept; no option changes a pixel.");
   page += ".PP\n";
-  page += Lines(
-      "Ctrl-C does not cut the animation short: it runs to its last frame, then prints ^C and exits with status "
-      "255.");
-  page += "Closing the window counts as Ctrl-C.\n";
+  page += Text(
+      "Ctrl-C does not cut the animation short: it goes on at its pace to its last frame, then prints ^C and "
+      "exits with status 255. Ctrl-\\ (SIGQUIT) stops it at once, with status 131, giving the terminal back and "
+      "leaving no partial file. Closing the window counts as Ctrl-C, but the frames still to come are made at "
+      "once, unpaced.");
   for (std::string_view program : programs.subspan(programs.empty() ? 0 : 1)) {
     page += ".PP\n";
     page += Text(std::string(program) + " is the same program with the other arithmetic back end (" +

@@ -478,9 +478,10 @@ std::string UsageText() {
          "Window options (accepted with any display, used by the window):\n" +
          DescribeOptions(OptionGroup::Window) + "\n" + KeysHelp() +
          "\n"
-         "Ctrl-C does not cut the animation short: it runs to its last frame, then prints\n"
-         "^C and exits with status 255. Closing the window counts as Ctrl-C. Ctrl-\\ in\n"
-         "the terminal ends the run at once, with status 131.\n"
+         "Ctrl-C does not cut the animation short: it goes on at its pace to its last\n"
+         "frame, then prints ^C and exits with status 255. Closing the window counts as\n"
+         "Ctrl-C, but the frames still to come are made at once, unpaced. Ctrl-\\ in the\n"
+         "terminal (SIGQUIT) ends the run at once, with status 131.\n"
          "\n"
          "Environment:\n" +
          DescribeEnvironment() +
