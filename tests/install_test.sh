@@ -5,14 +5,58 @@
 #   install_test.sh BUILD_FOLDER VERSION DISPLAYS
 # DISPLAYS: the --display values the build offers, in the program's order.
 set -euo pipefail
-build=$1
-version=$2
-displays=$3
 
 fail() {
   echo "install test: $*" >&2
   exit 1
 }
+
+installer=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/script/install
+
+# Every name, kind and mode in a tree, and every file's contents.
+tree_of() {
+  (cd "$1" && find . -printf '%P %y %m %l\n' | LC_ALL=C sort && find . -type f -exec sha256sum {} + | LC_ALL=C sort)
+}
+
+# script/install onto PLACE/p when the files cannot all be written, there being no room left
+# on PLACE's disk (WAY disk: it has room for the install and half of another) or a file size
+# limit (WAY limit): onto nothing and over an earlier install, it fails with one line and
+# leaves every file as it was, and no temporary.
+check_failed_installs() {
+  local build=$1 place=$2 way=$3 need=$4
+  local prefix=$place/p
+  attempt() {
+    local out status=0
+    if [ "$way" = limit ]; then
+      out=$( (ulimit -f 1024 && DOTSPHERE_INSTALL_BUILD=$build "$installer" "$prefix") 2>&1) || status=$?
+    else
+      out=$(DOTSPHERE_INSTALL_BUILD=$build "$installer" "$prefix" 2>&1) || status=$?
+    fi
+    [ "$status" -eq 1 ] || fail "an install that cannot be written ends with $status: $out"
+    [[ $out == "dotsphere: cannot install under $prefix: "* && $out != *$'\n'* ]] ||
+      fail "an install that cannot be written says: $out"
+  }
+  if [ "$way" = disk ]; then fallocate -l "${need}k" "$place/filler"; fi
+  attempt
+  [ ! -e "$prefix" ] || fail "an install onto a full disk left: $(cd "$place" && find p)"
+  if [ "$way" = disk ]; then rm "$place/filler"; fi
+  DOTSPHERE_INSTALL_BUILD=$build "$installer" "$prefix" >/dev/null || fail "script/install failed"
+  local before
+  before=$(tree_of "$prefix")
+  attempt
+  [ "$(tree_of "$prefix")" = "$before" ] || fail "an install that failed ($way) changed the one before it"
+}
+
+# Run again in a mount namespace of its own, with a small disk mounted at the place.
+if [ "${1:-}" = --failed-installs-on-a-small-disk ]; then
+  mount -t tmpfs -o size="$(($5 * 3 / 2))k" tmpfs "$3"
+  check_failed_installs "$2" "$3" disk "$5"
+  exit 0
+fi
+
+build=$1
+version=$2
+displays=$3
 
 tools=(desktop-file-validate appstreamcli mandoc man zsh fish)
 missing=()
@@ -115,4 +159,18 @@ fish_expected=$(printf -- '--display=%s\n' $displays | LC_ALL=C sort | tr '\n' '
 [ "$fish_words" = "$fish_expected--fullscreen " ] ||
   fail "fish completion gave: $fish_words"
 zsh -n "$usr/share/zsh/vendor-completions/_dotsphere" || fail "zsh completion does not parse"
+
+# A full disk where root or a user namespace may mount one; a file size limit everywhere.
+need=$(du -sk "$root/home/.local" | cut -f1)
+mkdir "$root/disk" "$root/limited"
+namespace=(unshare --mount --propagation private)
+[ "$(id -u)" -eq 0 ] || namespace=(unshare --map-root-user --mount --propagation private)
+if "${namespace[@]}" mount -t tmpfs -o size=1m tmpfs "$root/disk" 2>/dev/null; then
+  "${namespace[@]}" "$0" --failed-installs-on-a-small-disk "$build" "$root/disk" disk "$need"
+else
+  # script/test runs this as root: there no disk is a broken set-up.
+  [ -z "${CI:-}" ] || [ "$(id -u)" -ne 0 ] || fail "cannot mount a small disk"
+  echo "no small disk can be mounted here: only a file size limit is tried"
+fi
+check_failed_installs "$build" "$root/limited" limit "$need"
 echo "installed tree checked"
