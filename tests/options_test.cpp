@@ -170,6 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCommandLine{{"--fullscreen=no"}, "--fullscreen takes no value"},
                     BadCommandLine{{"--frames="}, "--frames needs a folder name"},
                     BadCommandLine{{"--help=yes"}, "--help takes no value"},
+                    BadCommandLine{{"--loop", "--record", "a.gif"},
+                                   "--loop runs without end: --record keeps a single run, so leave out --loop"},
+                    BadCommandLine{{"--frames", "out", "--loop"},
+                                   "--loop runs without end: --frames keeps a single run, so leave out --loop"},
+                    BadCommandLine{{"--loop", "--display=none"}, "--loop needs a display that someone watches"},
                     BadCommandLine{{"--seed", "1", "--", "--help"}, "unexpected argument '--help'"}));
 
 TEST(ParseOptions, HelpOrVersionStopsTheReadingAsGnuToolsDo) {

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/exit_status.hpp"
+#include "scene/animation.hpp"
 #include "support/process.hpp"
 #include "support/program.hpp"
 #include "support/scratch_folder.hpp"
@@ -181,6 +182,37 @@ TEST(ProgressLine, IsErasedWhenTheRecordingIsEndedFromOutside) {
   shown += result.process.out;
   EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << "the shell's prompt would follow the line: " << shown;
   EXPECT_TRUE(testing_support::EntryNames(folder.path()).empty());
+}
+
+TEST(TerminalMonitor, ALoopRunsOnPastTheLastFrameUntilASignalEndsIt) {
+  std::size_t frames = 0;
+  std::string seen;
+  const TerminalResult result = RunInTerminal(
+      {Program, "--display", "terminal", "--terminal-graphics", "braille", "--loop", "--rate", "0", "--seed", "4"},
+      [&](int pid, int master) {
+        // One synchronized write a frame at most: more than two runs' worth needs a loop.
+        for (std::size_t at = 0; frames <= 2 * AnimationFrames; ++frames) {
+          ASSERT_TRUE(ReadUntil(master, seen, BeginSynchronized, at)) << "ended after " << frames << " frames";
+          at = seen.find(BeginSynchronized, at) + BeginSynchronized.size();
+        }
+        kill(pid, SIGTERM);
+      });
+  EXPECT_GT(frames, 2 * AnimationFrames);
+  EXPECT_EQ(result.process.exitStatus, platform::ExitOnSignal(SIGTERM));
+  ExpectTerminalGivenBack(result, TerminalGivenBackCutShort, seen);
+}
+
+TEST(TerminalMonitor, CtrlCEndsALoopAtTheEndOfItsRun) {
+  std::string seen;
+  const TerminalResult result = RunInTerminal(
+      {Program, "--display", "terminal", "--terminal-graphics", "braille", "--loop", "--rate", "0", "--seed", "4"},
+      [&](int, int master) {
+        ASSERT_TRUE(ReadUntil(master, seen, BeginSynchronized));
+        const char interrupt = 0x03;
+        EXPECT_EQ(write(master, &interrupt, 1), 1);
+      });
+  EXPECT_EQ(result.process.exitStatus, platform::ExitCtrlBreak);
+  ExpectTerminalGivenBack(result, TerminalGivenBack + "^C\r\n", seen);
 }
 
 TEST(TerminalMonitor, CtrlCFinishesTheRunThenPrintsCaretCOnTheShellScreen) {

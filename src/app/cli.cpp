@@ -21,6 +21,7 @@
 #include "platform/process.hpp"
 #include "scene/animation.hpp"
 #include "scene/cloud.hpp"
+#include "scene/scene_data.hpp"
 
 #ifndef DOTSPHERE_VERSION
 #error "DOTSPHERE_VERSION must be defined by the build"
@@ -47,6 +48,11 @@ int Run(const Options& options) {
   // From here on an ending from outside removes whatever file is being written.
   platform::TakeOverSignals();
   const host::MonitorChoice& choice = host::ResolveMonitor(options.display, host::ProcessSurroundings());
+  if (options.loop && !choice.watched) {
+    Complain("--loop needs a window or a terminal to show the picture in, and there is neither here");
+    platform::EndRun();
+    return platform::ExitHostFailure;
+  }
   // The host only borrows these: they must outlive EndRun on every path.
   std::unique_ptr<platform::Monitor> monitor;
   std::optional<host::FrameWriter> frameWriter;
@@ -77,8 +83,17 @@ int Run(const Options& options) {
     }
     if (frameWriter) settings.observers.push_back(&*frameWriter);
     if (recorder) settings.observers.push_back(recorder.get());
+    settings.loop = options.loop;
     platform::BeginRun(std::move(settings));
-    const int status = RunAnimation();
+    int status = RunAnimation();
+    // Again and again, until a Ctrl-Break (a quit key, the window closed) ends a run.
+    while (options.loop && status == platform::ExitFinished) {
+      ReloadSceneData();
+      std::optional<std::uint32_t> seed = options.seed;
+      if (!seed && choice.namesItsSeed) seed = SeedFromTime(platform::GetTimeOfDay());
+      platform::RunAgain(seed);
+      status = RunAnimation();
+    }
     platform::EndRun();
     return status;
   } catch (const platform::HostError& error) {

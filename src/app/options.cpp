@@ -230,6 +230,8 @@ void SetAspect(Options& options, std::string_view text) {
 
 void SetFullscreen(Options& options, std::string_view) { options.monitorOptions.fullscreen = true; }
 
+void SetLoop(Options& options, std::string_view) { options.loop = true; }
+
 void SetTerminalGraphics(Options& options, std::string_view text) {
   options.monitorOptions.terminalGraphics = host::ParseTerminalGraphics(text);
   if (!options.monitorOptions.terminalGraphics)
@@ -303,6 +305,11 @@ const std::array Table{
               "how the terminal display draws: auto (the default: asks the terminal, and draws in braille inside "
               "tmux or screen or when it does not answer), kitty or sixel images, or braille characters",
               SetTerminalGraphics, nullptr, TerminalGraphicsChoices},
+    OptionRow{"--loop", "", "", OptionGroup::General,
+              "after the last frame start again, with a new seed from the clock or the same run with --seed, "
+              "until q, Esc, closing the window, Ctrl-C (at the end of that run) or a signal ends it; for a display "
+              "that someone watches, and not with --record or --frames, which keep one run",
+              SetLoop},
     OptionRow{"--help", "-h", "", OptionGroup::General, "show this help and exit", SetHelp},
     OptionRow{"--version", "-V", "", OptionGroup::General, "show the version and exit", SetVersion},
     OptionRow{"--scale", "", "N", OptionGroup::Window,
@@ -454,6 +461,11 @@ Options ParseOptions(std::span<const char* const> arguments) {
   if (options.recordFile && options.framesFolder && IsOneOfTheFrames(*options.recordFile, *options.framesFolder))
     throw UsageError("--record " + options.recordFile->string() + " would overwrite one of the frames in --frames " +
                      options.framesFolder->string());
+  // A run without end cannot be kept whole, nor shown to nobody.
+  if (options.loop && (options.recordFile || options.framesFolder))
+    throw UsageError(std::string("--loop runs without end: ") + (options.recordFile ? "--record" : "--frames") +
+                     " keeps a single run, so leave out --loop");
+  if (options.loop && options.display == "none") throw UsageError("--loop needs a display that someone watches");
   if (options.recordSize && (options.recorder == nullptr || options.recorder->scaling == host::RecordScaling::None))
     throw UsageError("--record-size is for recordings to " + ScaledFormats());
   // Repeating whole pixels cannot make a frame smaller without dropping dots.

@@ -29,6 +29,7 @@ struct Options {
   std::optional<std::filesystem::path> recordFile;
   const host::RecorderChoice* recorder = nullptr;  // the format of recordFile
   std::optional<host::VideoSize> recordSize;
+  bool loop = false;
 };
 
 class UsageError : public std::runtime_error {

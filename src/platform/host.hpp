@@ -36,6 +36,9 @@ class Monitor {
     static_cast<void>(frame);
     return Viewer::Watching;
   }
+  // The run starts again in the same picture (--loop), from frame 0 with this seed: the screen is
+  // black, as the graphics mode set anew leaves it.
+  virtual void Restart(std::uint32_t seed) { static_cast<void>(seed); }
   // The process was stopped (Ctrl-Z), the terminal given back meanwhile, and now continued:
   // take the screen again and show the whole picture with the next frame (or Idle).
   virtual void Continue() {}
@@ -82,6 +85,9 @@ struct HostSettings {
   std::vector<FrameObserver*> observers;
   double rate = 0.0;  // frames a second; 0 runs unpaced
   std::optional<std::uint32_t> seed;
+  // Runs follow one another in the same picture until a Ctrl-Break: the text mode keeps the
+  // monitor open until then, and RunAgain starts the next.
+  bool loop = false;
 };
 
 // Takes over Ctrl-Break (SIGINT), the signals that end the process (SIGTERM, SIGHUP, SIGQUIT:
@@ -92,6 +98,8 @@ struct HostSettings {
 void TakeOverSignals();
 // Takes over the terminal's echo of control characters as well, for the run.
 void BeginRun(HostSettings settings);
+// The next run of a loop: its frames count from 0 again, from this seed (none: the time of day).
+void RunAgain(std::optional<std::uint32_t> seed);
 // Gives back what TakeOverSignals and BeginRun took, and the display if it is still open.
 // Safe to call twice.
 void EndRun() noexcept;

@@ -107,14 +107,24 @@ void EndRun() noexcept {
   GiveBackSignals();
 }
 
+void RunAgain(std::optional<std::uint32_t> seed) {
+  host.settings.seed = seed;
+  host.framesPresented = 0;
+}
+
 void SetGraphicsMode() {
   VideoMemory.fill(0);
-  if (ActiveMonitor() != nullptr) ActiveMonitor()->Open();
+  // A loop's next run keeps the picture it has.
+  if (host.monitorOpen && ActiveMonitor() != nullptr)
+    ActiveMonitor()->Restart(host.settings.seed.value_or(0));
+  else if (ActiveMonitor() != nullptr)
+    ActiveMonitor()->Open();
   host.monitorOpen = true;
   host.pacer.StartFrom(0, MonotonicNow());
 }
 
 void SetTextMode() {
+  if (host.settings.loop && !CtrlBreakPressed()) return;
   if (host.monitorOpen && ActiveMonitor() != nullptr) ActiveMonitor()->Close();
   host.monitorOpen = false;
   for (FrameObserver* observer : host.settings.observers) observer->Finish();

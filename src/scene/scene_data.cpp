@@ -14,4 +14,10 @@ std::int16_t DistanceStep = InitialDistanceStep;
 Real6 PerspectiveScale{Extended(2)};
 std::uint16_t FrameCount = 0;
 
+void ReloadSceneData() {
+  Distance = InitialDistance;
+  DistanceStep = InitialDistanceStep;
+  PerspectiveScale = Real6{Extended(2)};
+}
+
 }  // namespace dotsphere

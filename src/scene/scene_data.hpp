@@ -41,4 +41,8 @@ inline constexpr std::int16_t InitialDistanceStep = 20;
 
 inline void CopyCloud(const Cloud& source, Cloud& destination) { destination = source; }
 
+// Distance, DistanceStep and PerspectiveScale back to their values at program load, for a run
+// made again in the same process as if the program had been started anew.
+void ReloadSceneData();
+
 }  // namespace dotsphere

@@ -256,6 +256,15 @@ class WindowMonitor final : public platform::Monitor {
     return Viewer::Watching;
   }
 
+  void Restart(std::uint32_t seed) override {
+    // The screenshots name the run on show.
+    options_.seed = seed;
+    shownFrame_ = -1;
+    if (window_ == nullptr) return;
+    static constexpr std::array<std::uint8_t, platform::ScreenBytes> Black{};
+    Draw(platform::FramePixels(Black.data(), platform::ScreenBytes));
+  }
+
   void Close() override { Destroy(); }
 
   void Abandon() noexcept override { Destroy(); }
