@@ -526,107 +526,140 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ControlCharacters,
                                              platform::ExitHostFailure,
                                              "missing/x\\ny\\xc2\\x9b.gif"}));
 
-// An X server on a display of its own that takes the connection and then says nothing, or
-// refuses it with a reason, as a server does to a client without its authority.
-class FakeXServer {
+enum class Desktop { X11, Wayland };
+enum class Behaviour { Silent, Refuses, Drops };
+
+// A desktop's server on an address of its own: an X display (the abstract name Xlib tries first
+// on Linux, so no file is left anywhere) or a Wayland socket in `runtimeFolder`. It takes each
+// connection and then says nothing, refuses it with a reason (as an X server does to a client
+// without its authority), or drops it.
+class FakeDesktop {
  public:
-  explicit FakeXServer(std::string refusal) : refusal_(std::move(refusal)) {
+  FakeDesktop(Desktop desktop, Behaviour behaviour, std::string refusal, const fs::path& runtimeFolder)
+      : behaviour_(behaviour), refusal_(std::move(refusal)) {
     for (int number = 4000 + getpid() % 1000; number < 6000 && socket_ < 0; ++number) {
       const int candidate = socket(AF_UNIX, SOCK_STREAM, 0);
       sockaddr_un address{};
       address.sun_family = AF_UNIX;
-      // The abstract name Xlib tries first on Linux, so no file is left anywhere.
-      const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
-      std::copy(name.begin(), name.end(), address.sun_path + 1);
-      const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+      socklen_t length = 0;
+      if (desktop == Desktop::X11) {
+        const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+        std::copy(name.begin(), name.end(), address.sun_path + 1);
+        length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+      } else {
+        const std::string path = (runtimeFolder / ("wayland-" + std::to_string(number))).string();
+        std::copy(path.begin(), path.end(), address.sun_path);
+        length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+      }
       if (bind(candidate, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(candidate, 8) == 0) {
         socket_ = candidate;
-        display_ = ":" + std::to_string(number);
+        environment_ = desktop == Desktop::X11
+                           ? std::vector<std::string>{"DISPLAY=:" + std::to_string(number)}
+                           : std::vector<std::string>{"WAYLAND_DISPLAY=wayland-" + std::to_string(number),
+                                                      "XDG_RUNTIME_DIR=" + runtimeFolder.string()};
+        name_ = desktop == Desktop::X11 ? "the X server at :" + std::to_string(number)
+                                        : "the Wayland compositor at wayland-" + std::to_string(number);
       } else {
         close(candidate);
       }
     }
-    if (socket_ >= 0 && !refusal_.empty()) refusing_ = std::thread([this] { Refuse(); });
+    if (socket_ >= 0 && behaviour_ != Behaviour::Silent) answering_ = std::thread([this] { Answer(); });
   }
-  ~FakeXServer() {
+  ~FakeDesktop() {
     stop_ = true;
-    if (refusing_.joinable()) refusing_.join();
+    if (answering_.joinable()) answering_.join();
     if (socket_ >= 0) close(socket_);
   }
-  FakeXServer(const FakeXServer&) = delete;
-  FakeXServer& operator=(const FakeXServer&) = delete;
+  FakeDesktop(const FakeDesktop&) = delete;
+  FakeDesktop& operator=(const FakeDesktop&) = delete;
 
-  const std::string& Display() const { return display_; }
+  bool Listening() const { return socket_ >= 0; }
+  const std::vector<std::string>& Environment() const { return environment_; }
+  const std::string& Name() const { return name_; }  // as the program's line names it
 
  private:
-  // Answers every connection's setup request with "Failed", the reason and nothing else.
-  void Refuse() {
+  void Answer() {
     while (!stop_) {
       pollfd waiting{socket_, POLLIN, 0};
       if (poll(&waiting, 1, 50) <= 0) continue;
       const int client = accept(socket_, nullptr, nullptr);
       if (client < 0) continue;
       std::array<unsigned char, 12> request{};
-      if (read(client, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
-        const bool bigEndian = request[0] == 'B';
-        const auto put16 = [&](std::vector<unsigned char>& out, unsigned value) {
-          const unsigned char high = static_cast<unsigned char>(value >> 8);
-          const unsigned char low = static_cast<unsigned char>(value & 0xFF);
-          out.push_back(bigEndian ? high : low);
-          out.push_back(bigEndian ? low : high);
-        };
-        const std::size_t padded = (refusal_.size() + 3) / 4 * 4;
-        std::vector<unsigned char> reply{0, static_cast<unsigned char>(refusal_.size())};
-        put16(reply, 11);
-        put16(reply, 0);
-        put16(reply, static_cast<unsigned>(padded / 4));
-        reply.insert(reply.end(), refusal_.begin(), refusal_.end());
-        reply.resize(8 + padded, 0);
-        [[maybe_unused]] const ssize_t sent = write(client, reply.data(), reply.size());
-      }
+      if (read(client, request.data(), request.size()) > 0 && behaviour_ == Behaviour::Refuses) Refuse(client, request);
       close(client);
     }
   }
 
+  // An X server's "Failed" to a setup request: the reason and nothing else.
+  void Refuse(int client, const std::array<unsigned char, 12>& request) const {
+    const bool bigEndian = request[0] == 'B';
+    const auto put16 = [&](std::vector<unsigned char>& out, unsigned value) {
+      const unsigned char high = static_cast<unsigned char>(value >> 8);
+      const unsigned char low = static_cast<unsigned char>(value & 0xFF);
+      out.push_back(bigEndian ? high : low);
+      out.push_back(bigEndian ? low : high);
+    };
+    const std::size_t padded = (refusal_.size() + 3) / 4 * 4;
+    std::vector<unsigned char> reply{0, static_cast<unsigned char>(refusal_.size())};
+    put16(reply, 11);
+    put16(reply, 0);
+    put16(reply, static_cast<unsigned>(padded / 4));
+    reply.insert(reply.end(), refusal_.begin(), refusal_.end());
+    reply.resize(8 + padded, 0);
+    [[maybe_unused]] const ssize_t sent = write(client, reply.data(), reply.size());
+  }
+
+  Behaviour behaviour_;
   std::string refusal_;
   int socket_ = -1;
-  std::string display_;
-  std::thread refusing_;
+  std::vector<std::string> environment_;
+  std::string name_;
+  std::thread answering_;
   std::atomic<bool> stop_ = false;
 };
 
-struct XServerCase {
+struct DesktopCase {
   const char* what;
-  const char* refusal;  // empty: the server says nothing at all
-  const char* mentions;
+  Desktop desktop;
+  Behaviour behaviour;
+  const char* refusal;
+  const char* says;  // after the server's name
 };
 
-class UnhelpfulXServers : public HostileTest, public testing::WithParamInterface<XServerCase> {};
+class UnhelpfulDesktops : public HostileTest, public testing::WithParamInterface<DesktopCase> {};
 
-TEST_P(UnhelpfulXServers, AreGivenUpOnSoonAndNamedInOneLine) {
-  const FakeXServer server(GetParam().refusal);
-  ASSERT_FALSE(server.Display().empty());
-  const ProcessResult automatic =
-      RunProcess({Program, "--seed", "1", "--frames", scratch / "frames"}, {}, {"DISPLAY=" + server.Display()});
-  EXPECT_EQ(automatic.exitStatus, platform::ExitFinished) << automatic.err;
-  EXPECT_EQ(automatic.err, "") << "Xlib's own words too are kept from stderr";
-  EXPECT_EQ(EntryNames(scratch / "frames").size(), static_cast<std::size_t>(AnimationFrames)) << "ran without it";
+TEST_P(UnhelpfulDesktops, AreGivenUpOnSoonAndNamedInOneLine) {
+  const DesktopCase& c = GetParam();
+  const fs::path runtime = scratch / "run";
+  fs::create_directory(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  const FakeDesktop desktop(c.desktop, c.behaviour, c.refusal, runtime);
+  ASSERT_TRUE(desktop.Listening());
   // Loose: only a run that waits on the server for ever, or for minutes, fails.
-  EXPECT_LT(automatic.elapsed.count(), 30.0);
+  const auto stuck = [](int pid) { EXPECT_TRUE(testing_support::AwaitEndOrKill(pid, 30)) << "it waits for ever"; };
+  const ProcessResult automatic =
+      RunProcess({Program, "--seed", "1", "--frames", scratch / "frames"}, stuck, desktop.Environment());
+  EXPECT_EQ(automatic.exitStatus, platform::ExitFinished) << automatic.err;
+  EXPECT_EQ(automatic.err, "") << "the libraries' own words too are kept from stderr";
+  EXPECT_EQ(EntryNames(scratch / "frames").size(), static_cast<std::size_t>(AnimationFrames)) << "ran without it";
 
   // Trying the other window systems loads libraries (D-Bus) that keep memory to the end, as in
   // the window tests; the sanitizer build must not count that.
-  const ProcessResult window =
-      RunProcess({Program, "--display", "window"}, {}, {"DISPLAY=" + server.Display(), "ASAN_OPTIONS=detect_leaks=0"});
-  ExpectOneLineError(window, platform::ExitHostFailure,
-                     "cannot open a window: the X server at " + server.Display() + GetParam().mentions);
+  std::vector<std::string> environment = desktop.Environment();
+  environment.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+  const ProcessResult window = RunProcess({Program, "--display", "window"}, stuck, environment);
+  ExpectOneLineError(window, platform::ExitHostFailure, "cannot open a window: " + desktop.Name() + c.says);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, UnhelpfulXServers,
-                         testing::Values(XServerCase{"silent", "", " does not answer"},
-                                         XServerCase{"refusing", "No protocol specified",
-                                                     " refused the connection: No protocol specified"}),
-                         [](const testing::TestParamInfo<XServerCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, UnhelpfulDesktops,
+    testing::Values(DesktopCase{"SilentXServer", Desktop::X11, Behaviour::Silent, "", " does not answer"},
+                    DesktopCase{"RefusingXServer", Desktop::X11, Behaviour::Refuses, "No protocol specified",
+                                " refused the connection: No protocol specified"},
+                    DesktopCase{"SilentWaylandCompositor", Desktop::Wayland, Behaviour::Silent, "", " does not answer"},
+                    DesktopCase{"WaylandCompositorThatHangsUp", Desktop::Wayland, Behaviour::Drops, "",
+                                " broke off the connection"}),
+    [](const testing::TestParamInfo<DesktopCase>& info) { return std::string(info.param.what); });
 
 // What a job-control shell sees of a foreground job that is stopped once and then continued.
 struct StoppedJob {

@@ -1,8 +1,6 @@
 // The window system going away under a running window: one line, status 1, and the same
 // clean-up as any other failure, never Xlib's own message.
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -42,12 +40,6 @@ void PrintTo(const LossCase& loss, std::ostream* out) { *out << loss.what; }
 // manager's frame, and the manager reacts to the loss too.
 using LossSetting = std::tuple<LossCase, bool>;
 
-// Whether the process has ended, without reaping it (RunProcess does that).
-bool Ended(int pid) {
-  siginfo_t info{};
-  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-}
-
 class WindowLoss : public testing::TestWithParam<LossSetting> {
  protected:
   void SetUp() override {
@@ -77,10 +69,7 @@ TEST_P(WindowLoss, IsOneLineAndLeavesNoTemporary) {
         XSync(other, False);
         XCloseDisplay(other);
         // The run's 400 frames take 8 s: a program still there long after is stuck.
-        if (!testing_support::WaitUntil([&] { return Ended(pid); }, Patience)) {
-          ADD_FAILURE() << "the program hangs once its window is lost";
-          kill(pid, SIGKILL);
-        }
+        EXPECT_TRUE(testing_support::AwaitEndOrKill(pid, Patience)) << "the program hangs once its window is lost";
       },
       {"DISPLAY=" + x11.Name()});
   EXPECT_EQ(result.exitStatus, platform::ExitHostFailure) << result.err;

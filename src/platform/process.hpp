@@ -22,6 +22,15 @@ ClosedStreams PrepareProcess();
 
 bool IsTerminal(StandardStream stream);
 
+enum class Answer { Yes, No, Silent, Broke };
+
+// Asks `question` in a child process and waits at most `seconds` for it, so that a server that
+// takes a connection and then says nothing cannot hang the program: Silent when the child is
+// still asking then (it is ended), Broke when it ended without answering (a crash). Yes where
+// no child can be made: then the caller finds out for itself. The child takes none of the
+// program's signal handlers, and what it writes on stderr goes where the program's does.
+Answer AskApart(bool (*question)(), double seconds);
+
 // Holds back what is written on the standard error from now until Release or the end of the
 // object: libraries that print their own lines (Xlib, libwayland) then reach the user only
 // inside the program's one line. EndAtOnce still writes on the real standard error meanwhile.

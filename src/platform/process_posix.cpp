@@ -1,14 +1,17 @@
 #include "platform/process.hpp"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
 #include "platform/exit_status.hpp"
 #include "platform/host.hpp"
@@ -59,6 +62,30 @@ ClosedStreams PrepareProcess() {
 }
 
 bool IsTerminal(StandardStream stream) { return isatty(DescriptorOf(stream)) == 1; }
+
+Answer AskApart(bool (*question)(), double seconds) {
+  const pid_t child = fork();
+  if (child < 0) return Answer::Yes;
+  if (child == 0) {
+    // Not the program's handlers, which would give back a terminal this child never took: a
+    // signal ends the child alone, and the program's Ctrl-Break is for the program.
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT}) std::signal(signalNumber, SIG_DFL);
+    std::signal(SIGINT, SIG_IGN);
+    _exit(question() ? 0 : 1);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return Answer::Silent;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!WIFEXITED(status)) return Answer::Broke;
+  return WEXITSTATUS(status) == 0 ? Answer::Yes : Answer::No;
+}
 
 HeldErrorOutput::HeldErrorOutput() {
   std::fflush(stderr);

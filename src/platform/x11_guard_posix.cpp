@@ -3,16 +3,12 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
-#include <chrono>
 #include <optional>
-#include <thread>
 
 #include "platform/host.hpp"
+#include "platform/process.hpp"
 
 namespace dotsphere::platform {
 
@@ -54,28 +50,22 @@ bool Exists(const X11Window& window) {
 }  // namespace
 
 X11Answer AskX11Server(double seconds) {
-  const pid_t child = fork();
-  if (child < 0) return X11Answer::Accepted;  // cannot ask apart: let SDL find out for itself
-  if (child == 0) {
-    // Not the program's handlers, which would give back a terminal this child never took: a
-    // signal ends the child alone, and the program's Ctrl-Break is for the program.
-    for (const int signalNumber : {SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT}) signal(signalNumber, SIG_DFL);
-    signal(SIGINT, SIG_IGN);
-    Display* display = XOpenDisplay(nullptr);
-    if (display != nullptr) XCloseDisplay(display);
-    _exit(display != nullptr ? 0 : 1);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
+  switch (AskApart(
+      [] {
+        Display* display = XOpenDisplay(nullptr);
+        if (display != nullptr) XCloseDisplay(display);
+        return display != nullptr;
+      },
+      seconds)) {
+    case Answer::Yes:
+      return X11Answer::Accepted;
+    case Answer::Silent:
       return X11Answer::Silent;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    case Answer::No:
+    case Answer::Broke:
+      break;
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? X11Answer::Accepted : X11Answer::Refused;
+  return X11Answer::Refused;
 }
 
 void GuardX11Connection() {

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -113,6 +115,18 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments, const std::f
 #include <pty.h>
 
 namespace dotsphere::testing_support {
+
+bool AwaitEndOrKill(int pid, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  return false;
+}
 
 TerminalResult RunInTerminal(const std::vector<std::string>& arguments,
                              const std::function<void(int pid, int master)>& whileRunning, int columns, int rows) {

@@ -24,6 +24,10 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments,
                          const std::function<void(int pid)>& whileRunning = {},
                          const std::vector<std::string>& environment = {});
 
+// For `whileRunning`: waits up to `seconds` for the child to end (it is reaped by RunProcess);
+// one still running then is stuck, and is killed. False then.
+bool AwaitEndOrKill(int pid, double seconds);
+
 }  // namespace dotsphere::testing_support
 
 #include <termios.h>

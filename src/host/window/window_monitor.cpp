@@ -31,9 +31,9 @@ namespace {
 
 constexpr const char* WindowTitle = "dotsphere";
 
-// How long an X server may take to answer before it counts as not there: far more than any
-// working one needs, little enough not to keep anyone waiting.
-constexpr double X11AnswerSeconds = 3.0;
+// How long an X server or a Wayland compositor may take to answer before it counts as not
+// there: far more than any working one needs, little enough not to keep anyone waiting.
+constexpr double AnswerSeconds = 3.0;
 
 // What a library printed by itself, as words for the program's one line: its lines joined,
 // blank ones dropped, control characters escaped.
@@ -74,12 +74,30 @@ bool X11ServerTakesUs(std::string& reason) {
   }
   const std::string server = "the X server at " + EscapeControls(display);
   platform::HeldErrorOutput held;
-  const platform::X11Answer answer = platform::AskX11Server(X11AnswerSeconds);
+  const platform::X11Answer answer = platform::AskX11Server(AnswerSeconds);
   const std::string words = TheirWords(held.Release());
   if (answer == platform::X11Answer::Accepted) return true;
   reason = answer == platform::X11Answer::Refused && !words.empty() ? server + " refused the connection: " + words
                                                                     : server + " does not answer";
   return false;
+}
+
+// Whether the Wayland compositor answers SDL's video start at all: asked apart, as SDL would
+// wait for ever on one that takes the connection and says nothing, and crash on one that
+// drops it meanwhile. Why not, in `reason`; one that answers no is for SDL to tell.
+bool WaylandCompositorAnswers(std::string& reason) {
+  const char* named = ProcessEnvironment()("WAYLAND_DISPLAY");
+  const std::string compositor =
+      "the Wayland compositor at " + EscapeControls(named != nullptr && *named != '\0' ? named : "wayland-0");
+  // The child's words are dropped: SDL is asked again here, and says them again.
+  const platform::Answer answer = [] {
+    const platform::HeldErrorOutput held;
+    return platform::AskApart([] { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }, AnswerSeconds);
+  }();
+  if (answer == platform::Answer::Silent) reason = compositor + " does not answer";
+  // What the libraries said before a crash is about anything but the crash.
+  if (answer == platform::Answer::Broke) reason = compositor + " broke off the connection";
+  return answer == platform::Answer::Yes || answer == platform::Answer::No;
 }
 
 // SDL's log is for SDL's developers: whatever matters to the user comes back from SDL_GetError.
@@ -93,6 +111,7 @@ bool StartDriver(std::string_view driver, std::string& reason) {
     if (!X11ServerTakesUs(reason)) return false;
     platform::GuardX11Connection();
   }
+  if (driver == "wayland" && !WaylandCompositorAnswers(reason)) return false;
   platform::HeldErrorOutput held;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     const std::string failure = SDL_GetError();
