@@ -1,6 +1,7 @@
 #pragma once
 // The process and its standard streams, as the program expects to find them.
 
+#include <memory>
 #include <string>
 
 namespace dotsphere::platform {
@@ -45,11 +46,8 @@ class HeldErrorOutput {
   std::string Release();
 
  private:
-  void GiveBack() noexcept;
-
-  int saved_ = -1;   // the standard error before
-  int reader_ = -1;  // what was written since
-  bool outermost_ = false;
+  struct Held;  // the platform's own
+  std::unique_ptr<Held> held_;
 };
 
 }  // namespace dotsphere::platform

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <thread>
 
@@ -87,6 +88,22 @@ Answer AskApart(bool (*question)(), double seconds) {
   return WEXITSTATUS(status) == 0 ? Answer::Yes : Answer::No;
 }
 
+struct HeldErrorOutput::Held {
+  int saved = -1;   // the standard error before
+  int reader = -1;  // what was written since
+  bool outermost = false;
+
+  void GiveBack() noexcept {
+    if (saved < 0) return;
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    if (outermost) realStandardError = -1;
+    close(saved);
+    saved = -1;
+    std::clearerr(stderr);  // a write that found the pipe full
+  }
+};
+
 HeldErrorOutput::HeldErrorOutput() {
   std::fflush(stderr);
   int ends[2];
@@ -97,45 +114,37 @@ HeldErrorOutput::HeldErrorOutput() {
     fcntl(end, F_SETFD, FD_CLOEXEC);
     fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
   }
-  saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (saved_ < 0 || dup2(ends[1], STDERR_FILENO) < 0) {
-    if (saved_ >= 0) close(saved_);
-    saved_ = -1;
+  const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (saved < 0 || dup2(ends[1], STDERR_FILENO) < 0) {
+    if (saved >= 0) close(saved);
     close(ends[0]);
     close(ends[1]);
     return;
   }
   close(ends[1]);
-  reader_ = ends[0];
-  outermost_ = realStandardError < 0;
-  if (outermost_) realStandardError = saved_;
+  held_ = std::make_unique<Held>();
+  held_->saved = saved;
+  held_->reader = ends[0];
+  held_->outermost = realStandardError < 0;
+  if (held_->outermost) realStandardError = saved;
 }
 
 HeldErrorOutput::~HeldErrorOutput() {
-  GiveBack();
-  if (reader_ >= 0) close(reader_);
-}
-
-void HeldErrorOutput::GiveBack() noexcept {
-  if (saved_ < 0) return;
-  std::fflush(stderr);
-  dup2(saved_, STDERR_FILENO);
-  if (outermost_) realStandardError = -1;
-  close(saved_);
-  saved_ = -1;
-  std::clearerr(stderr);  // a write that found the pipe full
+  if (!held_) return;
+  held_->GiveBack();
+  if (held_->reader >= 0) close(held_->reader);
 }
 
 std::string HeldErrorOutput::Release() {
-  GiveBack();
   std::string written;
-  if (reader_ < 0) return written;
+  if (!held_) return written;
+  held_->GiveBack();
   std::array<char, 4096> buffer{};
   ssize_t count = 0;
-  while ((count = read(reader_, buffer.data(), buffer.size())) > 0)
+  while ((count = read(held_->reader, buffer.data(), buffer.size())) > 0)
     written.append(buffer.data(), static_cast<std::size_t>(count));
-  close(reader_);
-  reader_ = -1;
+  close(held_->reader);
+  held_.reset();
   return written;
 }
 

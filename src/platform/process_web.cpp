@@ -13,6 +13,15 @@ ClosedStreams PrepareProcess() { return {}; }
 
 bool IsTerminal(StandardStream) { return false; }
 
+// No processes to ask apart: the question is asked here.
+Answer AskApart(bool (*question)(), double) { return question() ? Answer::Yes : Answer::No; }
+
+// Nothing prints on a worker's standard error by itself: nothing is held.
+struct HeldErrorOutput::Held {};
+HeldErrorOutput::HeldErrorOutput() = default;
+HeldErrorOutput::~HeldErrorOutput() = default;
+std::string HeldErrorOutput::Release() { return {}; }
+
 void EndAtOnce(const char* message) noexcept {
   std::fprintf(stderr, "dotsphere: %s\n", message);
   std::fflush(stderr);
