@@ -14,6 +14,7 @@ set(deps_prefix "${DOTSPHERE_WEB_DEPS}/prefix")
 if(NOT EXISTS "${deps_prefix}/lib/libmpfr.a" OR NOT EXISTS "${DOTSPHERE_WEB_DEPS}/zlib/deflate.c")
   message(FATAL_ERROR "dotsphere: no GMP, MPFR and zlib for WebAssembly in ${DOTSPHERE_WEB_DEPS}: run script/web")
 endif()
+file(STRINGS "${deps_prefix}/versions" deps_versions)
 
 add_library(dotsphere_mpfr INTERFACE)
 target_include_directories(dotsphere_mpfr SYSTEM INTERFACE "${deps_prefix}/include")
@@ -39,13 +40,33 @@ set(page "${PROJECT_BINARY_DIR}/page")
 add_executable(dotsphere_page src/app/page_main.cpp)
 target_link_libraries(dotsphere_page PRIVATE dotsphere_system_mpfr dotsphere_page_host)
 set(page_exports _dotsphere_seed_from_clock _dotsphere_run _dotsphere_png_frame _dotsphere_encode_png
-                 _dotsphere_png_bytes)
+                 _dotsphere_png_bytes _dotsphere_palette)
 list(JOIN page_exports "," page_exports)
 target_link_options(dotsphere_page PRIVATE
   -sMODULARIZE=1 -sEXPORT_NAME=DotsphereModule -sENVIRONMENT=worker -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
   -sEXPORTED_FUNCTIONS=${page_exports} -sEXPORTED_RUNTIME_METHODS=HEAPU8 -sINITIAL_MEMORY=8mb
   -sALLOW_MEMORY_GROWTH=0 -sTOTAL_STACK=1mb -sFILESYSTEM=0 -sINCOMING_MODULE_JS_API=print,printErr,locateFile)
 set_target_properties(dotsphere_page PROPERTIES OUTPUT_NAME dotsphere SUFFIX .js RUNTIME_OUTPUT_DIRECTORY "${page}")
+
+# The page's own files beside it, and the licence notices of everything in it.
+set(page_sources index.html page.js worker.js)
+set(page_outputs)
+foreach(file IN LISTS page_sources)
+  add_custom_command(OUTPUT "${page}/${file}" COMMAND ${CMAKE_COMMAND} -E copy_if_different
+                     "${PROJECT_SOURCE_DIR}/web/${file}" "${page}/${file}" DEPENDS "${PROJECT_SOURCE_DIR}/web/${file}")
+  list(APPEND page_outputs "${page}/${file}")
+endforeach()
+list(GET deps_versions 0 DOTSPHERE_GMP_VERSION)
+list(GET deps_versions 1 DOTSPHERE_MPFR_VERSION)
+list(GET deps_versions 2 DOTSPHERE_ZLIB_VERSION)
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" DOTSPHERE_LICENCE)
+file(READ "${zlib}/LICENSE" DOTSPHERE_ZLIB_LICENCE)
+configure_file(web/licences.html.in "${page}/licences.html" @ONLY)
+foreach(file COPYING COPYING.LESSER)
+  configure_file("${deps_prefix}/licences/${file}" "${page}/${file}.txt" COPYONLY)
+endforeach()
+add_custom_target(dotsphere_page_files ALL DEPENDS ${page_outputs})
+add_dependencies(dotsphere_page dotsphere_page_files)
 
 if(DOTSPHERE_TESTS)
   enable_testing()

@@ -10,6 +10,7 @@
 
 #include "host/output/png_bytes.hpp"
 #include "host/page/page_monitor.hpp"
+#include "host/picture/palette.hpp"
 #include "numeric/extended.hpp"
 #include "numeric/trig_check.hpp"
 #include "platform/exit_status.hpp"
@@ -21,6 +22,7 @@ namespace {
 
 std::array<std::uint8_t, dotsphere::platform::ScreenBytes> framePlace{};
 std::vector<std::uint8_t> pngBytes;
+std::array<std::uint8_t, 3 * 256> paletteBytes{};
 
 }  // namespace
 
@@ -59,5 +61,17 @@ int dotsphere_encode_png() {
 }
 
 const std::uint8_t* dotsphere_png_bytes() { return pngBytes.data(); }
+
+// The default palette in 8-bit colour, red, green and blue for each of the 256 indices: the
+// page paints the frames with it.
+const std::uint8_t* dotsphere_palette() {
+  const auto& colours = dotsphere::host::DefaultColours();
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    paletteBytes[3 * i] = colours[i].red;
+    paletteBytes[3 * i + 1] = colours[i].green;
+    paletteBytes[3 * i + 2] = colours[i].blue;
+  }
+  return paletteBytes.data();
+}
 
 }  // extern "C"

@@ -1,0 +1,353 @@
+// The page: receives the frames from the animation's worker, shows each when it is due (from
+// the display's timestamps, whatever its refresh rate), scales them sharply onto the canvas,
+// and keeps the seed and the frame on show in the address.
+'use strict';
+
+const Width = 320;
+const Height = 200;
+const Frames = 400;
+// One refresh of the original graphics mode: a 25.175 MHz dot clock over 800 x 449 dots.
+const OriginalRate = 25175000 / (800 * 449);
+
+const picture = document.getElementById('picture');
+const frameCanvas = document.getElementById('frame');
+const frameContext = frameCanvas.getContext('2d');
+const frameImage = frameContext.createImageData(Width, Height);
+const textScreen = document.getElementById('text');
+const status = document.getElementById('status');
+const buttons = Object.fromEntries(
+    ['pause', 'again', 'same', 'save', 'aspect', 'fullscreen'].map((id) => [id, document.getElementById(id)]));
+
+// As --seed takes it: decimal or 0x-hexadecimal, 0 to 4294967295.
+function parseSeed(text) {
+  const match = /^(?:0[xX]([0-9a-fA-F]+)|([0-9]+))$/.exec(text);
+  if (!match) return null;
+  const value = match[1] !== undefined ? parseInt(match[1], 16) : Number(match[2]);
+  return value <= 0xFFFFFFFF ? value : null;
+}
+
+function parseFrame(text) {
+  return /^[0-9]+$/.test(text) && Number(text) < Frames ? Number(text) : null;
+}
+
+// As --rate takes it: frames a second, 0 for every frame at once as it is drawn.
+function parseRate(text) {
+  const value = /^(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)$/.test(text) ? Number(text) : NaN;
+  return value === 0 || (value >= 0.1 && value <= 10000) ? value : null;
+}
+
+const address = new URLSearchParams(location.search);
+const problems = [];
+function option(name, parse, expected) {
+  if (!address.has(name)) return undefined;
+  const value = parse(address.get(name));
+  if (value === null) problems.push(`invalid ${name} '${address.get(name)}': expected ${expected}`);
+  return value ?? undefined;
+}
+const requestedSeed = option('seed', parseSeed, 'a whole number from 0 to 4294967295, decimal or 0x-hexadecimal');
+let stopAt = option('frame', parseFrame, `a frame from 0 to ${Frames - 1}`);
+const rate = option('rate', parseRate, 'frames a second from 0.1 to 10000, or 0 for unpaced') ?? OriginalRate;
+let square = address.get('aspect') === 'square';
+
+let palette = null;  // 256 colours as 0xAABBGGRR, the canvas's byte order
+let worker = null;
+let pngWorker = null;
+let run = null;
+
+// What the test and anyone curious can read: the frames that came too late for their time.
+window.dotsphere = {frameCanvas, late: 0, shown: 0};
+
+function announce(name, detail) {
+  document.dispatchEvent(new CustomEvent(`dotsphere:${name}`, {detail}));
+}
+
+function showText(lines) {
+  textScreen.textContent = lines.join('\n');
+}
+
+function writeAddress() {
+  const params = new URLSearchParams(location.search);
+  params.delete('frame');
+  if (run && run.seed !== undefined) params.set('seed', String(run.seed));
+  if (run && run.paused && run.shown >= 0) params.set('frame', String(run.shown));
+  if (square) params.set('aspect', 'square'); else params.delete('aspect');
+  history.replaceState(null, '', `${location.pathname}?${params}`);
+}
+
+function updateStatus() {
+  if (!run || run.seed === undefined) return;
+  const frame = run.shown >= 0 && !run.ended ? `, frame ${run.shown}` : '';
+  status.textContent = `seed ${run.seed}${frame}${run.paused ? ', paused' : ''}${run.ended ? ', ended' : ''}`;
+  buttons.pause.textContent = run.paused ? 'Play' : 'Pause';
+  buttons.pause.hidden = run.ended;
+  buttons.again.hidden = !run.ended;
+  buttons.same.hidden = !run.ended;
+  buttons.save.disabled = run.ended || run.shown < 0;
+}
+
+// The picture's place in the canvas and its whole-number enlargement, as the window lays it out:
+// the largest 4:3 (or 16:10) rectangle that fits, centred.
+function layout(width, height) {
+  const shape = square ? [Width, Height] : [4, 3];
+  let w, h;
+  if (width * shape[1] <= height * shape[0]) {
+    w = width;
+    h = Math.floor((width * shape[1] + Math.floor(shape[0] / 2)) / shape[0]);
+  } else {
+    h = height;
+    w = Math.floor((height * shape[0] + Math.floor(shape[1] / 2)) / shape[1]);
+  }
+  return {x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), w, h,
+    factorX: Math.max(1, Math.floor(w / Width)), factorY: Math.max(1, Math.floor(h / Height))};
+}
+
+const enlarged = document.createElement('canvas');
+const enlargedContext = enlarged.getContext('2d');
+
+// Up by whole factors with nearest-neighbour (crisp pixels, even rows), then the rest of the way
+// with linear filtering.
+function render() {
+  const ratio = window.devicePixelRatio || 1;
+  const width = Math.max(1, Math.round(picture.clientWidth * ratio));
+  const height = Math.max(1, Math.round(picture.clientHeight * ratio));
+  if (picture.width !== width || picture.height !== height) {
+    picture.width = width;
+    picture.height = height;
+  }
+  const context = picture.getContext('2d');
+  context.fillStyle = '#000';
+  context.fillRect(0, 0, width, height);
+  if (!run || run.ended || run.shown < 0) return;
+  const place = layout(width, height);
+  if (enlarged.width !== Width * place.factorX || enlarged.height !== Height * place.factorY) {
+    enlarged.width = Width * place.factorX;
+    enlarged.height = Height * place.factorY;
+  }
+  enlargedContext.imageSmoothingEnabled = false;
+  enlargedContext.drawImage(frameCanvas, 0, 0, enlarged.width, enlarged.height);
+  context.imageSmoothingEnabled = true;
+  context.imageSmoothingQuality = 'low';
+  context.drawImage(enlarged, place.x, place.y, place.w, place.h);
+}
+
+function paintFrame(pixels) {
+  const out = new Uint32Array(frameImage.data.buffer);
+  for (let i = 0; i < pixels.length; ++i) out[i] = palette[pixels[i]];
+  frameContext.putImageData(frameImage, 0, 0);
+}
+
+function show(index) {
+  paintFrame(run.frames[index]);
+  // Frames before the one on show are never shown again.
+  for (let i = run.shown; i >= 0 && i < index; ++i) run.frames[i] = null;
+  run.shown = index;
+  window.dotsphere.shown += 1;
+  render();
+  updateStatus();
+  announce('frame', {frame: index, seed: run.seed});
+}
+
+// After the last frame the display returns to text mode: the picture goes dark.
+function end() {
+  run.ended = true;
+  frameContext.clearRect(0, 0, Width, Height);
+  render();
+  showText(run.text);
+  updateStatus();
+  writeAddress();
+  announce('end', {seed: run.seed, late: window.dotsphere.late});
+}
+
+function pause(paused) {
+  if (!run || run.ended || run.paused === paused) return;
+  run.paused = paused;
+  // Going on: the next frame starts now, at the rate from there.
+  if (!paused) run.clockStart = null;
+  updateStatus();
+  writeAddress();
+  if (paused) announce('paused', {frame: run.shown, seed: run.seed});
+  else requestAnimationFrame(tick);
+}
+
+// Frames drawn ahead before playback starts, beyond what the worker's pace asks for: its code
+// is compiled again, faster, while it runs, so its first frames come slower than the rest.
+const StartLead = 16;
+
+// Whether enough frames are drawn ahead that, at the pace the worker has kept so far, every
+// later one is drawn before it is due.
+function readyToPlay() {
+  const ahead = run.frames.length - (run.shown + 1);
+  const remaining = Frames - (run.shown + 1);
+  if (ahead >= remaining) return true;
+  if (run.frames.length < 2) return false;
+  const perFrame = (run.lastArrival - run.firstArrival) / (run.frames.length - 1);
+  const behind = Math.max(0, 1 - 1000 / rate / perFrame);
+  return ahead >= Math.ceil(remaining * behind) + StartLead;
+}
+
+// Frame k is due at clockStart + (k - clockFrame) / rate; at each refresh the frame that is due
+// is shown, so a 60 Hz display skips some and nothing drifts. A frame not yet drawn when it is
+// due is late: the one before stays on show meanwhile.
+function tick(now) {
+  if (!run || run.ended || run.paused || rate === 0) return;
+  const next = run.shown + 1;
+  if (run.clockStart === null) {
+    if (!readyToPlay()) return;  // asked for again when the next frame arrives
+    run.clockStart = now;
+    run.clockFrame = next;
+    run.lateChecked = next - 1;
+  }
+  const due = run.clockFrame + Math.floor((now - run.clockStart) * rate / 1000);
+  for (; run.lateChecked < Math.min(due, Frames - 1); ++run.lateChecked) {
+    if (run.lateChecked + 1 >= run.frames.length) window.dotsphere.late += 1;
+  }
+  const target = Math.min(due, run.frames.length - 1, stopAt ?? Frames - 1);
+  if (target > run.shown) show(target);
+  if (stopAt !== undefined && run.shown === stopAt) {
+    stopAt = undefined;
+    pause(true);
+    return;
+  }
+  if (due >= Frames && run.shown === Frames - 1) {
+    end();
+    return;
+  }
+  requestAnimationFrame(tick);
+}
+
+function receive({data}) {
+  if (data.type === 'seed') {
+    run.seed = data.seed;
+    writeAddress();
+    updateStatus();
+  } else if (data.type === 'frame') {
+    run.frames.push(data.pixels);
+    run.lastArrival = performance.now();
+    run.firstArrival ??= run.lastArrival;
+    const index = run.frames.length - 1;
+    if (stopAt !== undefined && index === stopAt && (rate === 0 || run.shown < 0)) {
+      // A link to one picture: shown as soon as it is drawn, and held.
+      stopAt = undefined;
+      show(index);
+      pause(true);
+    } else if (stopAt === undefined && rate === 0 && !run.paused) {
+      show(index);
+      if (index === Frames - 1) end();
+    } else if (stopAt === undefined && run.clockStart === null && !run.paused) {
+      requestAnimationFrame(tick);
+    }
+  } else if (data.type === 'text') {
+    run.text.push(data.line);
+    if (run.shown < 0) showText(run.text);
+  } else if (data.type === 'end') {
+    if (data.status !== 0 && run.frames.length < Frames) {
+      run.ended = true;
+      render();
+      showText(run.text);
+      updateStatus();
+    }
+  } else if (data.type === 'failed') {
+    showText([`dotsphere cannot run in this browser: ${data.reason}`]);
+    status.textContent = 'not running';
+  }
+}
+
+function start(seed) {
+  if (worker) worker.terminate();
+  run = {seed, frames: [], shown: -1, paused: false, ended: false, clockStart: null, text: []};
+  window.dotsphere.late = 0;
+  window.dotsphere.shown = 0;
+  showText([]);
+  render();
+  updateStatus();
+  worker = new Worker('worker.js');
+  worker.onmessage = receive;
+  worker.onerror = (event) => {
+    showText([`dotsphere cannot run in this browser: ${event.message || 'its worker failed'}`]);
+    event.preventDefault();
+  };
+  worker.postMessage({type: 'run', seed});
+}
+
+// The browser saves the file the worker made, under a name that says what it holds.
+function offerPng({data}) {
+  if (data.type !== 'png') return;
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([data.bytes], {type: 'image/png'}));
+  link.download = data.name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
+
+// The frame on show as the PNG file --frames writes, made by a worker of its own, so that a
+// frame can be saved while the animation's worker is still drawing.
+function save() {
+  if (!run || run.ended || run.shown < 0) return;
+  if (!pngWorker) pngWorker = new Worker('worker.js');
+  pngWorker.onmessage = offerPng;
+  const frame = String(run.shown).padStart(3, '0');
+  pngWorker.postMessage({type: 'png', pixels: run.frames[run.shown], name: `dotsphere-${run.seed}-frame-${frame}.png`});
+}
+
+function toggleFullscreen() {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else document.getElementById('screen').requestFullscreen().catch(() => {});
+}
+
+function toggleAspect() {
+  square = !square;
+  buttons.aspect.textContent = square ? '4:3 picture' : 'Square pixels';
+  render();
+  writeAddress();
+}
+
+buttons.pause.addEventListener('click', () => pause(!run.paused));
+buttons.again.addEventListener('click', () => start(undefined));
+buttons.same.addEventListener('click', () => start(run.seed));
+buttons.save.addEventListener('click', save);
+buttons.aspect.addEventListener('click', toggleAspect);
+buttons.fullscreen.addEventListener('click', toggleFullscreen);
+document.getElementById('screen').addEventListener('dblclick', toggleFullscreen);
+document.addEventListener('keydown', (event) => {
+  if (event.ctrlKey || event.altKey || event.metaKey) return;
+  const actions = {
+    ' ': () => run && pause(!run.paused),
+    s: save,
+    a: toggleAspect,
+    n: () => run && run.ended && start(undefined),
+    r: () => run && run.ended && start(run.seed),
+    F11: toggleFullscreen,
+  };
+  const action = actions[event.key.length === 1 ? event.key.toLowerCase() : event.key];
+  if (!action) return;
+  event.preventDefault();
+  action();
+});
+new ResizeObserver(render).observe(picture);
+
+if (square) buttons.aspect.textContent = '4:3 picture';
+if (problems.length > 0) {
+  showText(problems.map((problem) => `dotsphere: ${problem}`));
+  status.textContent = 'not running';
+} else if (typeof WebAssembly !== 'object' || typeof Worker !== 'function') {
+  showText(['dotsphere needs a browser with WebAssembly and workers.']);
+  status.textContent = 'not running';
+} else {
+  // The palette first, from the module that draws the frames: the page paints with it.
+  const first = new Worker('worker.js');
+  first.onmessage = ({data}) => {
+    if (data.type === 'failed') {
+      receive({data});
+      return;
+    }
+    if (data.type !== 'palette') return;
+    palette = new Uint32Array(256);
+    for (let i = 0; i < 256; ++i) {
+      const [r, g, b] = data.colours.subarray(3 * i, 3 * i + 3);
+      palette[i] = (0xFF000000 | (b << 16) | (g << 8) | r) >>> 0;
+    }
+    pngWorker = first;
+    start(requestedSeed);
+  };
+  first.postMessage({type: 'palette'});
+}
