@@ -1,0 +1,198 @@
+// The page in headless Chromium: every frame read back from its canvas is the pinned one, paced
+// playback keeps the original refresh rate, a link to one frame shows that frame, and the PNG
+// the page saves is the file --frames writes.
+//   DOTSPHERE_PAGE            the page's folder
+//   DOTSPHERE_NODE_MODULES    the folder holding playwright-core
+//   DOTSPHERE_FIXTURES        tests/fixtures
+//   DOTSPHERE_NATIVE_PROGRAM  the native program, whose --frames the saved PNG must equal
+//   DOTSPHERE_CHROMIUM        Chromium (default: chromium or chromium-browser on PATH)
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import {createRequire} from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import {after, before, test} from 'node:test';
+
+const require = createRequire(path.join(process.env.DOTSPHERE_NODE_MODULES, '/'));
+const {chromium} = require('playwright-core');
+
+const Frames = 400;
+const OriginalRate = 25175000 / (800 * 449);
+
+function findChromium() {
+  if (process.env.DOTSPHERE_CHROMIUM) return process.env.DOTSPHERE_CHROMIUM;
+  for (const folder of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(folder, name);
+      if (fs.existsSync(candidate)) return candidate;
+    }
+  }
+  throw new Error('no chromium on PATH: install it, or name it with DOTSPHERE_CHROMIUM');
+}
+
+// Seed -> the 400 digests of tests/fixtures/reference-frames.txt, as hexadecimal text.
+function pinnedFrames() {
+  const pinned = new Map();
+  for (const line of fs.readFileSync(path.join(process.env.DOTSPHERE_FIXTURES, 'reference-frames.txt'), 'utf8').split('\n')) {
+    if (line === '' || line.startsWith('#')) continue;
+    const [seed, frame, digest] = line.trim().split(/\s+/);
+    const frames = pinned.get(Number(seed)) ?? [];
+    assert.equal(Number(frame), frames.length);
+    frames.push(digest.padStart(16, '0'));
+    pinned.set(Number(seed), frames);
+  }
+  return pinned;
+}
+
+// The default palette's 8-bit colours, from the fixture's DAC levels rounded to nearest.
+function paletteColours() {
+  const colours = [];
+  for (const line of fs.readFileSync(path.join(process.env.DOTSPHERE_FIXTURES, 'vga-default-palette.txt'), 'utf8').split('\n')) {
+    if (line === '' || line.startsWith('#')) continue;
+    const [, ...levels] = line.trim().split(/\s+/).map(Number);
+    colours.push(levels.map((level) => Math.floor((level * 255 + 31) / 63)));
+  }
+  return colours;
+}
+
+// Installed in the page before its own script: after every frame it shows, the hidden 320x200
+// canvas is read back, turned into palette indices (the ones the animation draws with, 0 and 17
+// to 31, where colours repeat) and hashed with FNV-1a, 64 bits.
+function watchFrames(colours) {
+  const index = new Map();
+  for (const i of [0, ...Array.from({length: 15}, (_, k) => 17 + k), ...colours.keys()]) {
+    const [r, g, b] = colours[i];
+    const key = (r << 16) | (g << 8) | b;
+    if (!index.has(key)) index.set(key, i);
+  }
+  window.seen = {digests: [], frames: [], times: [], end: null, paused: null, errors: []};
+  const digest = (rgba) => {
+    let lo = 0x84222325;
+    let hi = 0xCBF29CE4;
+    for (let p = 0; p < rgba.length; p += 4) {
+      const value = index.get((rgba[p] << 16) | (rgba[p + 1] << 8) | rgba[p + 2]) ?? 256;
+      lo = (lo ^ value) >>> 0;
+      // times 0x100000001B3, modulo 2^64
+      const product = lo * 0x1B3;
+      const carry = Math.floor(product / 0x100000000);
+      hi = (Math.imul(hi, 0x1B3) + carry + (lo << 8)) >>> 0;
+      lo = product >>> 0;
+    }
+    return hi.toString(16).padStart(8, '0') + lo.toString(16).padStart(8, '0');
+  };
+  document.addEventListener('dotsphere:frame', (event) => {
+    const canvas = document.getElementById('frame');
+    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    window.seen.frames.push(event.detail.frame);
+    window.seen.digests.push(digest(pixels));
+    window.seen.times.push(performance.now());
+  });
+  document.addEventListener('dotsphere:end', (event) => {
+    window.seen.end = {time: performance.now(), late: event.detail.late};
+  });
+  document.addEventListener('dotsphere:paused', (event) => {
+    window.seen.paused = event.detail;
+  });
+}
+
+const pinned = pinnedFrames();
+const colours = paletteColours();
+let server;
+let origin;
+let browser;
+
+// The page as any static server gives it, on the loopback address.
+function serve(folder) {
+  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.txt': 'text/plain'};
+  return http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/\/$/, '/index.html');
+    const file = path.join(folder, path.normalize(name));
+    if (!file.startsWith(folder) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {'Content-Type': types[path.extname(file)] ?? 'application/octet-stream'});
+    fs.createReadStream(file).pipe(response);
+  });
+}
+
+before(async () => {
+  server = serve(path.resolve(process.env.DOTSPHERE_PAGE));
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  origin = `http://127.0.0.1:${server.address().port}`;
+  browser = await chromium.launch({executablePath: findChromium()});
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// Opens the page at `query`; the console's errors and the page's own are collected.
+async function open(query) {
+  const page = await browser.newPage({viewport: {width: 960, height: 760}, acceptDownloads: true});
+  const errors = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
+  });
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.addInitScript(watchFrames, colours);
+  await page.goto(`${origin}/${query}`);
+  return {page, errors};
+}
+
+for (const seed of [0, 0xDEADBEEF]) {
+  test(`every frame on the canvas is the pinned one, seed ${seed}`, {timeout: 180000}, async () => {
+    const {page, errors} = await open(`?seed=${seed}&rate=0`);
+    await page.waitForFunction(() => window.seen.end !== null, null, {timeout: 170000, polling: 200});
+    const seen = await page.evaluate(() => window.seen);
+    await page.close();
+    assert.deepEqual(seen.frames, Array.from({length: Frames}, (_, k) => k), 'every frame shown once, in order');
+    const differing = seen.digests.flatMap((digest, k) => (digest === pinned.get(seed)[k] ? [] : [k]));
+    assert.deepEqual(differing, [], 'frames that differ from the pinned ones');
+    assert.deepEqual(errors, []);
+  });
+}
+
+test('400 paced frames take 400 refreshes of the original display', {timeout: 120000}, async (t) => {
+  const {page, errors} = await open('?seed=42');
+  await page.waitForFunction(() => window.seen.end !== null, null, {timeout: 110000, polling: 200});
+  const seen = await page.evaluate(() => window.seen);
+  await page.close();
+  // From the first frame on show to the dark screen after the last frame's time.
+  const seconds = (seen.end.time - seen.times[0]) / 1000;
+  t.diagnostic(`${seconds.toFixed(3)} s, ${seen.frames.length} frames shown, ${seen.end.late} late`);
+  assert.ok(Math.abs(seconds - Frames / OriginalRate) <= 0.05 * Frames / OriginalRate, `${seconds} s`);
+  assert.equal(seen.frames.at(-1), Frames - 1);
+  assert.deepEqual(errors, []);
+});
+
+test('a link to one frame shows that frame, and the PNG saved is the one --frames writes', {timeout: 120000}, async () => {
+  const seed = 42;
+  const frame = 150;
+  const {page, errors} = await open(`?seed=${seed}&frame=${frame}`);
+  await page.waitForFunction(() => window.seen.paused !== null, null, {timeout: 110000, polling: 100});
+  const seen = await page.evaluate(() => window.seen);
+  assert.deepEqual(seen.paused, {frame, seed});
+  assert.equal(seen.digests.at(-1), pinned.get(seed)[frame]);
+  const address = new URL(page.url()).searchParams;
+  assert.equal(address.get('seed'), String(seed));
+  assert.equal(address.get('frame'), String(frame));
+
+  const download = page.waitForEvent('download');
+  await page.keyboard.press('s');
+  const saved = fs.readFileSync(await (await download).path());
+  await page.close();
+
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'dotsphere-page-'));
+  try {
+    execFileSync(process.env.DOTSPHERE_NATIVE_PROGRAM, ['--display', 'none', '--rate', '0', '--seed', String(seed), '--frames', folder]);
+    const written = fs.readFileSync(path.join(folder, `frame-${String(frame).padStart(3, '0')}.png`));
+    assert.ok(saved.equals(written), `the saved PNG (${saved.length} bytes) differs from --frames' (${written.length} bytes)`);
+  } finally {
+    fs.rmSync(folder, {recursive: true, force: true});
+  }
+  assert.deepEqual(errors, []);
+});
