@@ -2,8 +2,8 @@
 
 namespace dotsphere::platform {
 
-// A page's worker receives no signals.
-SignalsHeldOff::SignalsHeldOff() noexcept = default;
+// A page's worker receives no signals: nothing is held off, so nothing is kept to put back.
+SignalsHeldOff::SignalsHeldOff() noexcept { previous_ = {}; }
 
 SignalsHeldOff::~SignalsHeldOff() = default;
 
