@@ -39,7 +39,6 @@ using testing_support::TerminalGivenBackCutShort;
 
 constexpr std::string_view EnterAlternateScreen = "\x1b[?1049h";
 constexpr std::string_view HideCursor = "\x1b[?25l";
-constexpr std::string_view ShowCursor = "\x1b[?25h";
 constexpr std::string_view BeginSynchronized = "\x1b[?2026h";
 constexpr std::string_view EndSynchronized = "\x1b[?2026l";
 constexpr std::string_view ClearScreen = "\x1b[2J";
