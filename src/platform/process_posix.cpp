@@ -64,6 +64,10 @@ ClosedStreams PrepareProcess() {
 
 bool IsTerminal(StandardStream stream) { return isatty(DescriptorOf(stream)) == 1; }
 
+// The child's "no": a status of its own, apart from 1, which a library's own ending (Xlib's
+// or a sanitizer's report of a crash) also gives.
+constexpr int AnsweredNo = 3;
+
 Answer AskApart(bool (*question)(), double seconds) {
   const pid_t child = fork();
   if (child < 0) return Answer::Yes;
@@ -72,7 +76,7 @@ Answer AskApart(bool (*question)(), double seconds) {
     // signal ends the child alone, and the program's Ctrl-Break is for the program.
     for (const int signalNumber : {SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT}) std::signal(signalNumber, SIG_DFL);
     std::signal(SIGINT, SIG_IGN);
-    _exit(question() ? 0 : 1);
+    _exit(question() ? 0 : AnsweredNo);
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   int status = 0;
@@ -84,8 +88,9 @@ Answer AskApart(bool (*question)(), double seconds) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  if (!WIFEXITED(status)) return Answer::Broke;
-  return WEXITSTATUS(status) == 0 ? Answer::Yes : Answer::No;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return Answer::Yes;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == AnsweredNo) return Answer::No;
+  return Answer::Broke;
 }
 
 struct HeldErrorOutput::Held {
