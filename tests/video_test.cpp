@@ -530,6 +530,31 @@ TEST_F(VideoTest, FailuresLeaveNoFile) {
   }
 }
 
+// Out of memory (an address-space limit), the encoder's own words go into the program's one line
+// and nothing a library prints by itself reaches stderr.
+TEST_F(VideoTest, AnEncoderOutOfMemoryFailsWithOneLineAndNoFile) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve far more address space than the limit allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+  GTEST_SKIP() << "the sanitizers reserve far more address space than the limit allows";
+#endif
+#endif
+  for (const std::string name : {"run.mp4", "run.webm"}) {
+    const ProcessResult result = testing_support::RunProcess({"/bin/sh", "-c", "ulimit -v 400000; exec \"$0\" \"$@\"",
+                                                              Program, "--display", "none", "--rate", "0", "--record",
+                                                              (scratch / name).string(), "--record-size", "4096x2304"});
+    EXPECT_EQ(result.exitStatus, platform::ExitHostFailure) << name << ": " << result.err;
+    const std::string context = "dotsphere: cannot record to " + (scratch / name).string() + ": ";
+    EXPECT_TRUE(result.err.starts_with(context)) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ(result.err.find(" [error]"), std::string::npos) << "a library's own line: " << result.err;
+    // Memory the encoder lacked, in its words or FFmpeg's, not FFmpeg's generic code alone.
+    EXPECT_EQ(result.err.find("Generic error"), std::string::npos) << result.err;
+    EXPECT_EQ(Entries(), std::vector<std::string>{}) << name;
+  }
+}
+
 // FFmpeg is loaded from the program's own module only to record a video, found beside the
 // program or in the installed library folder and nowhere else. A copy of the program without
 // it refuses a video before writing anything, even with the real module in the folder it

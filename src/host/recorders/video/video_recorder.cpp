@@ -15,6 +15,8 @@ extern "C" {
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -27,6 +29,7 @@ extern "C" {
 #include "host/picture/yuv_converter.hpp"
 #include "host/recorders/video/video_interface.hpp"
 #include "platform/files.hpp"
+#include "platform/library_messages.hpp"
 #include "platform/thread_signals.hpp"
 
 namespace dotsphere::host {
@@ -73,7 +76,8 @@ const FormatTraits& Traits(VideoFormat format) {
 }
 
 // FFmpeg's messages are not shown (the program prints one line of its own on a failure), but
-// the last error is kept, as the reason when the result code alone says little.
+// the last error is kept, as the reason when the result code alone says little; so is what an
+// encoder prints by itself (LibraryMessages).
 std::mutex logMutex;
 std::string lastLogged;
 
@@ -86,16 +90,6 @@ void KeepLastError(void*, int level, const char* format, va_list arguments) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   const std::lock_guard lock(logMutex);
   lastLogged = text;
-}
-
-std::string Reason(int code) {
-  std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
-  av_strerror(code, text.data(), text.size());
-  if (code == AVERROR(EINVAL) || code == AVERROR_EXTERNAL || code == AVERROR_BUG) {
-    const std::lock_guard lock(logMutex);
-    if (!lastLogged.empty()) return lastLogged;
-  }
-  return text.data();
 }
 
 AVRational ToAv(Rational value) {
@@ -131,6 +125,9 @@ struct VideoRecorder::Encoder {
 
   void StopWorker() noexcept;
   void Release() noexcept;
+  // The reason for a failed FFmpeg call, in the library's own words when the code says little.
+  std::string Reason(int code) const;
+  void KeepWorkerError(int code) noexcept;  // with the mutex held
 
   const FormatTraits& traits;
   OutputFile file;
@@ -138,6 +135,8 @@ struct VideoRecorder::Encoder {
   int frames;
   VideoSize size;
 
+  // From before the encoder starts threads until after they are gone.
+  std::optional<platform::LibraryMessages> libraryMessages;
   AVFormatContext* muxer = nullptr;
   AVCodecContext* codec = nullptr;
   AVStream* stream = nullptr;
@@ -170,11 +169,38 @@ VideoRecorder::Encoder::Encoder(VideoFormat format, const RecordingSettings& set
       size(traits.scaled ? settings.size.value_or(DefaultVideoSize)
                          : VideoSize{platform::ScreenWidth, platform::ScreenHeight}) {
   try {
+    libraryMessages.emplace();
+    const platform::LibraryMessages::KeptOnThisThread kept;
     Open(settings);
+  } catch (const std::bad_alloc&) {
+    Fail("out of memory");
   } catch (...) {
     Release();
     throw;
   }
+}
+
+void VideoRecorder::Encoder::KeepWorkerError(int code) noexcept {
+  try {
+    workerError = Reason(code);
+  } catch (const std::bad_alloc&) {
+    workerError = "out of memory";  // short enough to need no allocation
+  }
+}
+
+std::string VideoRecorder::Encoder::Reason(int code) const {
+  std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
+  av_strerror(code, text.data(), text.size());
+  if (code == AVERROR(EINVAL) || code == AVERROR(ENOMEM) || code == AVERROR_EXTERNAL || code == AVERROR_BUG) {
+    // What the encoder printed itself comes first: it is the cause that FFmpeg's word follows.
+    if (libraryMessages) {
+      std::string printed = libraryMessages->LastLine();
+      if (!printed.empty()) return printed;
+    }
+    const std::lock_guard lock(logMutex);
+    if (!lastLogged.empty()) return lastLogged;
+  }
+  return text.data();
 }
 
 void VideoRecorder::Encoder::Open(const RecordingSettings& settings) {
@@ -224,7 +250,7 @@ void VideoRecorder::Encoder::Open(const RecordingSettings& settings) {
     result = avcodec_open2(codec, encoder, &options);
   }
   av_dict_free(&options);
-  if (result < 0) Fail(Reason(result));
+  if (result < 0) Fail(std::string("the encoder ") + traits.encoder + " did not start: " + Reason(result));
   result = avcodec_parameters_from_context(stream->codecpar, codec);
   if (result < 0) Fail(Reason(result));
   stream->time_base = codec->time_base;
@@ -265,9 +291,13 @@ void VideoRecorder::Encoder::Queue(platform::FramePixels frame) {
     const std::lock_guard lock(mutex);
     failure = workerError;
     if (failure.empty()) {
-      Frame& copy = waiting.emplace_back();
-      std::memcpy(copy.data(), frame.data(), copy.size());
-      ++queued;
+      try {
+        Frame& copy = waiting.emplace_back();
+        std::memcpy(copy.data(), frame.data(), copy.size());
+        ++queued;
+      } catch (const std::bad_alloc&) {
+        failure = "out of memory";
+      }
     }
   }
   if (!failure.empty()) Fail(failure);
@@ -293,6 +323,7 @@ void VideoRecorder::Encoder::Finish() {
   progress.Clear();
   if (!workerError.empty()) Fail(workerError);
   if (queued != frames) Fail("the run ended after " + std::to_string(queued) + " frames");
+  const platform::LibraryMessages::KeptOnThisThread kept;
   int result = av_write_trailer(muxer);
   if (result < 0) Fail(Reason(result));
   if (muxer->pb->error < 0) Fail(Reason(muxer->pb->error));
@@ -311,7 +342,7 @@ void VideoRecorder::Encoder::Work() {
       lock.unlock();
       const int result = Encode(nullptr);  // drains the encoder's delayed frames
       lock.lock();
-      if (result < 0) workerError = Reason(result);
+      if (result < 0) KeepWorkerError(result);
       break;
     }
     const Frame& frame = waiting.front();
@@ -321,7 +352,7 @@ void VideoRecorder::Encoder::Work() {
     lock.lock();
     waiting.pop_front();
     if (result < 0) {
-      workerError = Reason(result);
+      KeepWorkerError(result);
       break;
     }
     ++encoded;
@@ -384,12 +415,16 @@ void VideoRecorder::Encoder::StopWorker() noexcept {
 
 void VideoRecorder::Encoder::Release() noexcept {
   StopWorker();
-  if (muxer != nullptr && muxer->pb != nullptr) avio_closep(&muxer->pb);
-  avformat_free_context(muxer);
-  muxer = nullptr;
-  avcodec_free_context(&codec);
-  av_frame_free(&picture);
-  av_packet_free(&packet);
+  {
+    const platform::LibraryMessages::KeptOnThisThread kept;
+    if (muxer != nullptr && muxer->pb != nullptr) avio_closep(&muxer->pb);
+    avformat_free_context(muxer);
+    muxer = nullptr;
+    avcodec_free_context(&codec);
+    av_frame_free(&picture);
+    av_packet_free(&packet);
+  }
+  libraryMessages.reset();
 }
 
 void VideoRecorder::Encoder::Abandon() noexcept {

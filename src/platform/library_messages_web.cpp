@@ -1,0 +1,18 @@
+#include "platform/library_messages.hpp"
+
+namespace dotsphere::platform {
+
+// A page's worker runs no library that prints by itself.
+struct LibraryMessages::Tap {};
+
+LibraryMessages::LibraryMessages() = default;
+
+LibraryMessages::~LibraryMessages() = default;
+
+std::string LibraryMessages::LastLine() const { return {}; }
+
+LibraryMessages::KeptOnThisThread::KeptOnThisThread() noexcept : before_(false) {}
+
+LibraryMessages::KeptOnThisThread::~KeptOnThisThread() = default;
+
+}  // namespace dotsphere::platform
