@@ -11,7 +11,8 @@ LibraryMessages::~LibraryMessages() = default;
 
 std::string LibraryMessages::LastLine() const { return {}; }
 
-LibraryMessages::KeptOnThisThread::KeptOnThisThread() noexcept : before_(false) {}
+// Nothing is kept, so there is nothing to put back.
+LibraryMessages::KeptOnThisThread::KeptOnThisThread() noexcept { before_ = false; }
 
 LibraryMessages::KeptOnThisThread::~KeptOnThisThread() = default;
 
