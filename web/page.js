@@ -54,8 +54,9 @@ let worker = null;
 let pngWorker = null;
 let run = null;
 
-// What the test and anyone curious can read: the frames that came too late for their time.
-window.dotsphere = {frameCanvas, late: 0, shown: 0};
+// What the tests and anyone curious can read: the frames drawn so far, those shown, and those
+// that came too late for their time.
+window.dotsphere = {frameCanvas, drawn: 0, shown: 0, late: 0};
 
 function announce(name, detail) {
   document.dispatchEvent(new CustomEvent(`dotsphere:${name}`, {detail}));
@@ -222,6 +223,7 @@ function receive({data}) {
     updateStatus();
   } else if (data.type === 'frame') {
     run.frames.push(data.pixels);
+    window.dotsphere.drawn = run.frames.length;
     run.lastArrival = performance.now();
     run.firstArrival ??= run.lastArrival;
     const index = run.frames.length - 1;
@@ -255,8 +257,10 @@ function receive({data}) {
 function start(seed) {
   if (worker) worker.terminate();
   run = {seed, frames: [], shown: -1, paused: false, ended: false, clockStart: null, text: []};
+  window.dotsphere.drawn = 0;
   window.dotsphere.late = 0;
   window.dotsphere.shown = 0;
+  window.dotsphere.started = performance.now();
   showText([]);
   render();
   updateStatus();

@@ -15,7 +15,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {after, before, test} from 'node:test';
 
-const require = createRequire(path.join(process.env.DOTSPHERE_NODE_MODULES, '/'));
+const require = createRequire(path.join(path.resolve(process.env.DOTSPHERE_NODE_MODULES), '/'));
 const {chromium} = require('playwright-core');
 
 const Frames = 400;
@@ -156,15 +156,21 @@ for (const seed of [0, 0xDEADBEEF]) {
   });
 }
 
-test('400 paced frames take 400 refreshes of the original display', {timeout: 120000}, async (t) => {
-  const {page, errors} = await open('?seed=42');
-  await page.waitForFunction(() => window.seen.end !== null, null, {timeout: 110000, polling: 200});
+// The pace alone, not the worker's speed on a busy machine: held at frame 0 until every frame
+// is drawn, then played, frames 1 to 399 must take 399 refreshes of the original display.
+test('paced frames take their refreshes of the original display, whatever the refresh of this one', {timeout: 120000}, async (t) => {
+  const {page, errors} = await open('?seed=42&frame=0');
+  await page.waitForFunction(() => window.dotsphere.drawn === 400 && window.seen.paused !== null, null,
+                             {timeout: 110000, polling: 100});
+  await page.keyboard.press(' ');
+  await page.waitForFunction(() => window.seen.end !== null, null, {timeout: 60000, polling: 200});
   const seen = await page.evaluate(() => window.seen);
   await page.close();
-  // From the first frame on show to the dark screen after the last frame's time.
-  const seconds = (seen.end.time - seen.times[0]) / 1000;
-  t.diagnostic(`${seconds.toFixed(3)} s, ${seen.frames.length} frames shown, ${seen.end.late} late`);
-  assert.ok(Math.abs(seconds - Frames / OriginalRate) <= 0.05 * Frames / OriginalRate, `${seconds} s`);
+  assert.equal(seen.frames[1], 1, 'the first frame shown once played');
+  const seconds = (seen.end.time - seen.times[1]) / 1000;
+  const expected = (Frames - 1) / OriginalRate;
+  t.diagnostic(`${seconds.toFixed(3)} s for ${expected.toFixed(3)} s, ${seen.frames.length} frames shown`);
+  assert.ok(Math.abs(seconds - expected) <= 0.05 * expected, `${seconds} s`);
   assert.equal(seen.frames.at(-1), Frames - 1);
   assert.deepEqual(errors, []);
 });
