@@ -1,0 +1,79 @@
+// The page's speed beside the native MPFR program's: 400 unpaced frames in headless Chromium
+// (from the worker's start to the last frame on the canvas) against the whole native run, each
+// the median of a few runs taken in turn; then one paced playback, counting the frames that came
+// too late for their time.
+//   node page_bench.mjs PAGE_FOLDER NODE_MODULES NATIVE_PROGRAM [RUNS]
+import {execFileSync} from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import {createRequire} from 'node:module';
+import path from 'node:path';
+
+const [folder, modules, native, runsText] = process.argv.slice(2);
+const runs = Number(runsText ?? 3);
+const {chromium} = createRequire(path.join(path.resolve(modules), '/'))('playwright-core');
+const Seed = 271828;
+const Frames = 400;
+const OriginalRate = 25175000 / (800 * 449);
+
+function findChromium() {
+  if (process.env.DOTSPHERE_CHROMIUM) return process.env.DOTSPHERE_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter))
+    for (const name of ['chromium', 'chromium-browser'])
+      if (fs.existsSync(path.join(dir, name))) return path.join(dir, name);
+  throw new Error('no chromium on PATH: install it, or name it with DOTSPHERE_CHROMIUM');
+}
+
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+const server = http.createServer((request, response) => {
+  const name = new URL(request.url, 'http://x').pathname.replace(/\/$/, '/index.html');
+  const file = path.join(path.resolve(folder), path.normalize(name));
+  if (!fs.existsSync(file) || !fs.statSync(file).isFile()) return response.writeHead(404).end();
+  response.writeHead(200, {'Content-Type': types[path.extname(file)] ?? 'application/octet-stream'});
+  fs.createReadStream(file).pipe(response);
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const origin = `http://127.0.0.1:${server.address().port}`;
+const browser = await chromium.launch({executablePath: findChromium()});
+
+async function playback(query) {
+  const page = await browser.newPage();
+  await page.addInitScript(() => {
+    window.ending = null;
+    document.addEventListener('dotsphere:end', (event) => {
+      window.ending = {time: performance.now(), late: event.detail.late};
+    });
+  });
+  await page.goto(`${origin}/${query}`);
+  await page.waitForFunction(() => window.ending !== null, null, {timeout: 300000, polling: 50});
+  const result = await page.evaluate(() => ({
+    seconds: (window.ending.time - window.dotsphere.started) / 1000,
+    late: window.ending.late,
+    shown: window.dotsphere.shown,
+  }));
+  await page.close();
+  return result;
+}
+
+const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const pageTimes = [];
+const nativeTimes = [];
+for (let i = 0; i < runs; ++i) {
+  pageTimes.push((await playback(`?seed=${Seed}&rate=0`)).seconds);
+  const start = performance.now();
+  execFileSync(native, ['--display', 'none', '--rate', '0', '--seed', String(Seed)]);
+  nativeTimes.push((performance.now() - start) / 1000);
+}
+const paced = await playback(`?seed=${Seed}`);
+await browser.close();
+server.close();
+
+const pageTime = median(pageTimes);
+const nativeTime = median(nativeTimes);
+const ratio = pageTime / nativeTime;
+console.log(`page: 400 unpaced frames in headless Chromium in ${pageTime.toFixed(2)} s, the native MPFR program in ` +
+            `${nativeTime.toFixed(2)} s (medians of ${runs}): ${ratio.toFixed(2)} times (target: at most 2) ` +
+            `${ratio <= 2 ? 'met' : 'MISSED'}`);
+console.log(`page: paced playback in ${paced.seconds.toFixed(2)} s (400 frames at 70.086 Hz: ` +
+            `${(Frames / OriginalRate).toFixed(2)} s), ${paced.shown} frames on the display's refreshes, ` +
+            `${paced.late} late (target: none) ${paced.late === 0 ? 'met' : 'MISSED'}`);
