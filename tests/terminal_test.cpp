@@ -14,8 +14,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/exit_status.hpp"
 #include "scene/animation.hpp"
@@ -200,6 +203,86 @@ TEST(TerminalMonitor, ALoopRunsOnPastTheLastFrameUntilASignalEndsIt) {
   EXPECT_EQ(result.process.exitStatus, platform::ExitOnSignal(SIGTERM));
   ExpectTerminalGivenBack(result, TerminalGivenBackCutShort, seen);
 }
+
+// Reads the terminal's master side into `seen` until `done` holds; false after Patience.
+bool ReadWhile(int master, std::string& seen, const std::function<bool()>& done) {
+  const auto deadline = Clock::now() + Patience;
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    pollfd watched{master, POLLIN, 0};
+    if (poll(&watched, 1, 50) <= 0) continue;
+    char buffer[4096];
+    const ssize_t count = read(master, buffer, sizeof buffer);
+    if (count <= 0) return false;
+    seen.append(buffer, static_cast<std::size_t>(count));
+  }
+  return true;
+}
+
+bool Exists(const std::filesystem::path& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(path, ignored);
+}
+
+void Type(int master, std::string_view keys) {
+  EXPECT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())) << keys;
+}
+
+std::vector<char> FileBytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST(TerminalKeys, PauseStepAndSpeedChangeOnlyThePace) {
+  testing_support::ScratchFolder folder;
+  const std::filesystem::path frames = folder.path() / "frames";
+  std::string seen;
+  Clock::time_point stepped;
+  // A frame every ten seconds: the step shows at once, or not before its time.
+  const TerminalResult result = RunInTerminal(
+      {Program, "--display", "terminal", "--terminal-graphics", "braille", "--rate", "0.1", "--seed", "9", "--frames",
+       frames.string()},
+      [&](int, int master) {
+        ASSERT_TRUE(ReadWhile(master, seen, [&] { return Exists(frames / testing_support::FrameFileName(0)); }));
+        Type(master, " ");
+        Type(master, ".");
+        stepped = Clock::now();
+        ASSERT_TRUE(ReadWhile(master, seen, [&] { return Exists(frames / testing_support::FrameFileName(1)); }));
+        EXPECT_LT(std::chrono::duration<double>(Clock::now() - stepped).count(), 9.0) << "the step did not show";
+        // Up to the fastest rate, then on: the rest of the run takes no time.
+        Type(master, std::string(17, ']') + " ");
+      });
+  EXPECT_EQ(result.process.exitStatus, platform::ExitFinished);
+  ExpectTerminalGivenBack(result, TerminalGivenBack, seen);
+  const std::filesystem::path unpaced = folder.path() / "unpaced";
+  const testing_support::ProcessResult reference = testing_support::RunProcess(
+      {Program, "--display", "none", "--rate", "0", "--seed", "9", "--frames", unpaced.string()});
+  ASSERT_EQ(reference.exitStatus, platform::ExitFinished);
+  for (int i = 0; i < AnimationFrames; ++i) {
+    const std::string name = testing_support::FrameFileName(i);
+    ASSERT_EQ(FileBytes(frames / name), FileBytes(unpaced / name)) << name;
+  }
+}
+
+class TerminalQuitKeys : public testing::TestWithParam<std::string> {};
+
+TEST_P(TerminalQuitKeys, EndTheRunAtOnceEvenAtTheSlowestRate) {
+  std::string seen;
+  Clock::time_point typed;
+  const TerminalResult result = RunInTerminal(
+      {Program, "--display", "terminal", "--terminal-graphics", "braille", "--rate", "0.1"}, [&](int, int master) {
+        ASSERT_TRUE(ReadUntil(master, seen, BeginSynchronized));
+        typed = Clock::now();
+        Type(master, GetParam());
+      });
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - typed).count(), 9.0) << "the key waited for the next frame";
+  EXPECT_EQ(result.process.exitStatus, platform::ExitCtrlBreak);
+  ExpectTerminalGivenBack(result, TerminalGivenBack + "^C\r\n", seen);
+}
+
+// An arrow key and Alt+q come as sequences that start with Esc: they neither end the run nor
+// count as keys, but Esc alone does.
+INSTANTIATE_TEST_SUITE_P(Keys, TerminalQuitKeys, testing::Values("q", "\x1b[A\x1bq\x1b"));
 
 TEST(TerminalMonitor, CtrlCEndsALoopAtTheEndOfItsRun) {
   std::string seen;

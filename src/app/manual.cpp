@@ -92,8 +92,8 @@ std::string ManualKeys() {
   }
   out += ".PP\n";
   out += Text(
-      "Ctrl-C does not cut the run short: it is remembered, and the run ends with ^C and status 255. Ctrl-\\ in "
-      "the terminal ends the run at once, with status 131.");
+      "The terminal display reads these keys from the terminal while it shows the picture, and drops the other "
+      "keys typed meanwhile, so that they do not reach the shell afterwards.");
   return out;
 }
 

@@ -50,11 +50,11 @@ const std::array Keys{
     KeyBinding{{"q", "Esc"},
                "end the run as closing the window does: the remaining frames finish at once, unpaced, then ^C "
                "and status 255",
-               false},
-    KeyBinding{{"Space"}, "pause, and go on", false},
-    KeyBinding{{"."}, "while paused, one frame on", false},
-    KeyBinding{{"[", "]"}, "half or twice the rate, within 0.1 to 10000 frames a second", false},
-    KeyBinding{{"Backspace"}, "back to the rate the run started with", false},
+               true},
+    KeyBinding{{"Space"}, "pause, and go on", true},
+    KeyBinding{{"."}, "while paused, one frame on", true},
+    KeyBinding{{"[", "]"}, "half or twice the rate, within 0.1 to 10000 frames a second", true},
+    KeyBinding{{"Backspace"}, "back to the rate the run started with", true},
     KeyBinding{{"F11", "Alt+Enter"}, "fullscreen on and off; back in the window it has its size from before", false},
     KeyBinding{{"F12", "Ctrl+F5"},
                "save the frame on screen as dotsphere-SEED-frame-NNN.png in the current folder or "

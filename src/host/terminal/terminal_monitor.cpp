@@ -15,10 +15,12 @@
 
 #include "host/terminal/terminal_environment.hpp"
 #include "host/terminal/terminal_escapes.hpp"
+#include "host/terminal/terminal_keys.hpp"
 #include "host/terminal/terminal_painter.hpp"
 #include "host/terminal/terminal_pixels.hpp"
 #include "host/terminal/terminal_query.hpp"
 #include "platform/signals.hpp"
+#include "platform/terminal_keys.hpp"
 #include "platform/terminal_modes.hpp"
 
 namespace dotsphere::host {
@@ -80,18 +82,19 @@ class TerminalMonitor final : public platform::Monitor {
                                            std::string(escapes::EndSynchronizedOutput) + leave_);
     Enter();
     Relayout();
+    platform::terminal::ReadKeysAsTyped();
   }
 
   Viewer Present(platform::FramePixels frame) override {
-    output_.assign(escapes::BeginSynchronizedOutput);
-    if (resized != 0) {
-      Relayout();
-      output_ += escapes::ResetAttributes;
-      output_ += escapes::ClearScreen;
-    }
-    painter_->AppendFrame(frame, output_);
-    output_ += escapes::EndSynchronizedOutput;
-    WriteAll(output_);
+    if (!AnswerKeys()) return Viewer::Gone;
+    Draw(frame);
+    return Viewer::Watching;
+  }
+
+  Viewer Idle(platform::FramePixels frame) override {
+    if (!AnswerKeys()) return Viewer::Gone;
+    // A resize, or the screen taken again after a stop, while the frame is held.
+    if (resized != 0) Draw(frame);
     return Viewer::Watching;
   }
 
@@ -109,9 +112,51 @@ class TerminalMonitor final : public platform::Monitor {
   void Continue() override {
     Enter();
     resized = 1;
+    platform::terminal::ReadKeysAsTyped();
   }
 
  private:
+  // The viewer's keys since the last look; false once a quit key was pressed. Every other key
+  // is read and dropped, so that it does not reach the shell after the run.
+  bool AnswerKeys() {
+    if (quit_) return false;
+    for (const TerminalKey key : keys_.Feed(platform::terminal::TakeTypedBytes())) {
+      switch (key) {
+        case TerminalKey::Quit:
+          quit_ = true;
+          return false;
+        case TerminalKey::Pause:
+          platform::ControlPace(platform::PaceControl::TogglePause);
+          break;
+        case TerminalKey::Step:
+          platform::ControlPace(platform::PaceControl::Step);
+          break;
+        case TerminalKey::Slower:
+          platform::ControlPace(platform::PaceControl::Slower);
+          break;
+        case TerminalKey::Faster:
+          platform::ControlPace(platform::PaceControl::Faster);
+          break;
+        case TerminalKey::StartingRate:
+          platform::ControlPace(platform::PaceControl::StartingRate);
+          break;
+      }
+    }
+    return true;
+  }
+
+  void Draw(platform::FramePixels frame) {
+    output_.assign(escapes::BeginSynchronizedOutput);
+    if (resized != 0) {
+      Relayout();
+      output_ += escapes::ResetAttributes;
+      output_ += escapes::ClearScreen;
+    }
+    painter_->AppendFrame(frame, output_);
+    output_ += escapes::EndSynchronizedOutput;
+    WriteAll(output_);
+  }
+
   void Enter() {
     WriteAll(std::string(escapes::EnterAlternateScreen) + std::string(escapes::HideCursor) +
              std::string(escapes::ResetAttributes) + std::string(escapes::ClearScreen));
@@ -170,6 +215,8 @@ class TerminalMonitor final : public platform::Monitor {
   int cellWidth_ = AssumedCellWidth;
   int cellHeight_ = AssumedCellHeight;
   bool awaitingAnswers_ = false;
+  TerminalKeyReader keys_;
+  bool quit_ = false;  // the viewer pressed q or Esc: nothing more is drawn
   std::unique_ptr<TerminalPainter> painter_;
   std::string leave_;
   std::string output_;  // one frame's writes, kept to reuse its storage

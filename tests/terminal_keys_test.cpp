@@ -1,0 +1,48 @@
+// The terminal display's keys among the other bytes a terminal sends.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/terminal/terminal_keys.hpp"
+
+namespace dotsphere::host {
+namespace {
+
+using Keys = std::vector<TerminalKey>;
+
+struct KeyCase {
+  std::vector<std::string> reads;  // as they come, one read each
+  Keys keys;
+};
+
+class TerminalKeyReading : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(TerminalKeyReading, FindsTheKeysAndPassesOverEverySequence) {
+  TerminalKeyReader reader;
+  Keys keys;
+  for (const std::string& read : GetParam().reads) {
+    const Keys some = reader.Feed(read);
+    keys.insert(keys.end(), some.begin(), some.end());
+  }
+  EXPECT_EQ(keys, GetParam().keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, TerminalKeyReading,
+    testing::Values(KeyCase{{" .[]\x7f\bq"},
+                            {TerminalKey::Pause, TerminalKey::Step, TerminalKey::Slower, TerminalKey::Faster,
+                             TerminalKey::StartingRate, TerminalKey::StartingRate, TerminalKey::Quit}},
+                    KeyCase{{"\x1b"}, {TerminalKey::Quit}},  // Esc alone
+                    KeyCase{{"\x1b\x1b"}, {TerminalKey::Quit, TerminalKey::Quit}},
+                    KeyCase{{"\x1b[A\x1bOP\x1b[1;5C"}, {}},                    // arrows and F1: their '[' is no key
+                    KeyCase{{"\x1bq\x1b."}, {}},                               // Alt+q and Alt+.
+                    KeyCase{{"\x1b[?62;4c"}, {}},                              // a late answer to the start's query
+                    KeyCase{{"\x1b_Gi=31;OK\x1b\\", "x"}, {}},                 // kitty's, ended by ST
+                    KeyCase{{"\x1b]11;rgb:0/0/0\a."}, {TerminalKey::Step}},    // a colour answer ended by BEL
+                    KeyCase{{"\x1b[4;600;", "800t]"}, {TerminalKey::Faster}},  // an answer split across reads
+                    KeyCase{{"\x1b_Gi=1;", "q\x1b\\ "}, {TerminalKey::Pause}}));
+
+}  // namespace
+}  // namespace dotsphere::host
