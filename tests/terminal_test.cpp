@@ -267,6 +267,11 @@ TEST(TerminalKeys, PauseStepAndSpeedChangeOnlyThePace) {
 class TerminalQuitKeys : public testing::TestWithParam<std::string> {};
 
 TEST_P(TerminalQuitKeys, EndTheRunAtOnceEvenAtTheSlowestRate) {
+  // What the rest of the run costs unpaced on this machine now, to tell it from a frame's wait.
+  const Clock::time_point start = Clock::now();
+  ASSERT_EQ(testing_support::RunProcess({Program, "--display", "none", "--rate", "0"}).exitStatus,
+            platform::ExitFinished);
+  const double unpaced = std::chrono::duration<double>(Clock::now() - start).count();
   std::string seen;
   Clock::time_point typed;
   const TerminalResult result = RunInTerminal(
@@ -275,7 +280,9 @@ TEST_P(TerminalQuitKeys, EndTheRunAtOnceEvenAtTheSlowestRate) {
         typed = Clock::now();
         Type(master, GetParam());
       });
-  EXPECT_LT(std::chrono::duration<double>(Clock::now() - typed).count(), 9.0) << "the key waited for the next frame";
+  // One frame at 0.1 Hz is ten seconds: the bound only catches a key left waiting for the next.
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - typed).count(), unpaced + 8.0)
+      << "the key waited for the next frame";
   EXPECT_EQ(result.process.exitStatus, platform::ExitCtrlBreak);
   ExpectTerminalGivenBack(result, TerminalGivenBack + "^C\r\n", seen);
 }

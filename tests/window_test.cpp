@@ -560,22 +560,23 @@ TEST_F(ManagedWindowTest, PacingKeysChangeOnlyThePaceAndTheTitleSaysIt) {
 class QuitKeys : public ManagedWindowTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(QuitKeys, EndTheRunAtOnceEvenAtTheSlowestRate) {
-  std::chrono::steady_clock::time_point pressed;
+  std::chrono::duration<double> untilClosed{};
   const ProcessResult result =
       RunWindowed({"--display", "window", "--seed", "3", "--rate", "0.1", "--frames", frames.string()}, [&](int) {
         const Window window = AwaitFocusedWindow();
         if (window == 0) return;
         ASSERT_TRUE(WaitUntil([&] { return FramesWritten(frames) > 0; }, Patience));
-        pressed = std::chrono::steady_clock::now();
+        const auto pressed = std::chrono::steady_clock::now();
         ASSERT_TRUE(x11.PressKeys(GetParam()));
+        EXPECT_TRUE(WaitUntil([&] { return !x11.GeometryOf(window); }, Patience)) << "the window stayed";
+        untilClosed = std::chrono::steady_clock::now() - pressed;
       });
-  const std::chrono::duration<double> afterKey = std::chrono::steady_clock::now() - pressed;
   EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak) << result.err;
   EXPECT_EQ(result.out, "^C\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(FramesWritten(frames), 400);
   // One frame at 0.1 Hz is ten seconds: the bound only catches a key left waiting for the next.
-  EXPECT_LT(afterKey.count(), 9.0);
+  EXPECT_LT(untilClosed.count(), 8.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, QuitKeys, testing::Values("q", "Escape"));
