@@ -2,14 +2,20 @@
 #include <cstring>
 
 #include "numeric/extended.hpp"
+#include "numeric/sine_cosine.hpp"
 
 namespace dotsphere {
 
 const Extended PiOver180 = 0x8EFA351294E9C8AEp-69L;
 
 // Out of line, so that the compiler cannot merge a sine and a cosine into one evaluation.
+#if defined(DOTSPHERE_OWN_SINE_COSINE)
+Extended Sin(const Extended& x) { return SineOfExtended(x); }
+Extended Cos(const Extended& x) { return CosineOfExtended(x); }
+#else
 Extended Sin(const Extended& x) { return sinl(x); }
 Extended Cos(const Extended& x) { return cosl(x); }
+#endif
 
 DecomposedExtended Decompose(const Extended& value) {
   // x87 layout: 8 bytes significand with explicit integer bit, then sign and 15-bit exponent.

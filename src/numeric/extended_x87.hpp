@@ -1,5 +1,7 @@
 #pragma once
-// The x87 back end: the 80-bit long double is the co-processor's own format.
+// The x87 back end: the 80-bit long double is the co-processor's own format. Its precision is
+// per thread, and Windows starts every thread but the first at 53 bits: the picture is computed
+// on the thread whose setting the start-up check has seen, and on no other.
 
 #include <cfloat>
 
