@@ -57,6 +57,18 @@ add_custom_target(dotsphere_reference_files ALL DEPENDS ${reference_files})
 
 configure_file(data/dotsphere.metainfo.xml.in ${reference}/${DOTSPHERE_APPSTREAM_ID}.metainfo.xml @ONLY)
 
+# On Windows the program is one file that carries its libraries: the ZIP holds it, the README,
+# the licence, and the licences of what it carries (script/windows puts them beside the
+# libraries it builds).
+if(WIN32)
+  install(TARGETS dotsphere RUNTIME DESTINATION .)
+  install(FILES README.md LICENSE CHANGELOG.md DESTINATION .)
+  if(DOTSPHERE_WINDOWS_DEPS AND EXISTS ${DOTSPHERE_WINDOWS_DEPS}/share/licences)
+    install(DIRECTORY ${DOTSPHERE_WINDOWS_DEPS}/share/licences/ DESTINATION licences)
+  endif()
+  return()
+endif()
+
 # Under /usr, as in the Debian package, a game's programs go in /usr/games and zsh
 # completions in Debian's vendor folder; under any other prefix the programs go in its bin
 # folder, which is on PATH (~/.local/bin, /usr/local/bin), and the completions where zsh

@@ -5,6 +5,14 @@ set(DOTSPHERE_MAINTAINER "dotsphere authors <dotsphere@dotsphere.example>" CACHE
     "The Debian package's maintainer, as \"Name <address>\"")
 
 set(CPACK_PACKAGE_NAME dotsphere)
+# Windows: dotsphere-VERSION-windows-x86_64.zip, `cpack -G ZIP` in the build folder.
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME dotsphere-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+  return()
+endif()
 set(CPACK_PACKAGE_VENDOR "the dotsphere authors")
 set(CPACK_PACKAGE_CONTACT "${DOTSPHERE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")

@@ -211,6 +211,13 @@ INSTANTIATE_TEST_SUITE_P(Nodes, ReplacedTargets,
                                                     "run.gif: it is a FIFO"}));
 
 TEST_F(HostileTest, TheSystemsOwnNullDeviceIsRefusedAndLeftAlone) {
+  if (testing_support::ProgramIsForWindows()) {
+    // Windows takes these names, with any extension, in any folder and any case, for devices.
+    for (const char* device : {"NUL.gif", "con.gif"})
+      ExpectOneLineError(RunProgram({"--display", "none", "--record", (scratch / device).string()}),
+                         platform::ExitHostFailure, "it is a device");
+    return;
+  }
   const auto before = Identify("/dev/null");
   ASSERT_TRUE(before);
   // Named as recordings, since --record tells the format by the extension.

@@ -1,9 +1,7 @@
-#if !defined(DOTSPHERE_EXTENDED_MPFR)
-#include <fpu_control.h>
-#endif
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <tuple>
@@ -17,6 +15,27 @@
 
 namespace dotsphere {
 namespace {
+
+#if !defined(DOTSPHERE_EXTENDED_MPFR)
+// The co-processor's control word: its precision and rounding fields, as every system loads it.
+using ControlWord = std::uint16_t;
+constexpr ControlWord Precision64 = 0x0300;
+constexpr ControlWord Precision53 = 0x0200;
+constexpr ControlWord Precision24 = 0x0000;
+constexpr ControlWord RoundNearest = 0x0000;
+constexpr ControlWord RoundDown = 0x0400;
+constexpr ControlWord RoundUp = 0x0800;
+constexpr ControlWord RoundTowardsZero = 0x0C00;
+constexpr ControlWord PrecisionAndRounding = 0x0F00;
+
+ControlWord GetControlWord() {
+  ControlWord word = 0;
+  __asm__ volatile("fnstcw %0" : "=m"(word));
+  return word;
+}
+
+void SetControlWord(ControlWord word) { __asm__ volatile("fldcw %0" : : "m"(word)); }
+#endif
 
 using Bytes = Real6::Bytes;
 
@@ -151,8 +170,8 @@ struct ArithmeticSetting {
   mpfr_prec_t precision;
   mpfr_rnd_t rounding;
 #else
-  fpu_control_t precision;
-  fpu_control_t rounding;
+  ControlWord precision;
+  ControlWord rounding;
 #endif
   bool right;
 };
@@ -166,12 +185,10 @@ bool CheckPassesWith(const ArithmeticSetting& setting) {
 #else
 // The real start-up check, with the control word loaded (fldcw) just for the call.
 bool CheckPassesWith(const ArithmeticSetting& setting) {
-  fpu_control_t saved;
-  _FPU_GETCW(saved);
-  fpu_control_t changed = (saved & ~(_FPU_EXTENDED | _FPU_RC_ZERO)) | setting.precision | setting.rounding;
-  _FPU_SETCW(changed);
+  const ControlWord saved = GetControlWord();
+  SetControlWord(static_cast<ControlWord>((saved & ~PrecisionAndRounding) | setting.precision | setting.rounding));
   const bool passes = ExtendedArithmeticWorks();
-  _FPU_SETCW(saved);
+  SetControlWord(saved);
   return passes;
 }
 #endif
@@ -198,13 +215,14 @@ INSTANTIATE_TEST_SUITE_P(Settings, StartUpCheck,
                                          ArithmeticSetting{"rounding away from zero", 64, MPFR_RNDA, false}));
 #else
 INSTANTIATE_TEST_SUITE_P(Settings, StartUpCheck,
-                         testing::Values(ArithmeticSetting{"64 bits, to nearest", _FPU_EXTENDED, _FPU_RC_NEAREST, true},
-                                         ArithmeticSetting{"53 bits", _FPU_DOUBLE, _FPU_RC_NEAREST, false},
-                                         ArithmeticSetting{"24 bits", _FPU_SINGLE, _FPU_RC_NEAREST, false},
-                                         ArithmeticSetting{"rounding up", _FPU_EXTENDED, _FPU_RC_UP, false},
-                                         ArithmeticSetting{"rounding down", _FPU_EXTENDED, _FPU_RC_DOWN, false},
-                                         ArithmeticSetting{"rounding towards zero", _FPU_EXTENDED, _FPU_RC_ZERO, false},
-                                         ArithmeticSetting{"53 bits, rounding up", _FPU_DOUBLE, _FPU_RC_UP, false}));
+                         testing::Values(ArithmeticSetting{"64 bits, to nearest", Precision64, RoundNearest, true},
+                                         ArithmeticSetting{"53 bits", Precision53, RoundNearest, false},
+                                         ArithmeticSetting{"24 bits", Precision24, RoundNearest, false},
+                                         ArithmeticSetting{"rounding up", Precision64, RoundUp, false},
+                                         ArithmeticSetting{"rounding down", Precision64, RoundDown, false},
+                                         ArithmeticSetting{"rounding towards zero", Precision64, RoundTowardsZero,
+                                                           false},
+                                         ArithmeticSetting{"53 bits, rounding up", Precision53, RoundUp, false}));
 #endif
 
 // Runs `body` with the arithmetic set up wrongly: the co-processor rounding to 53 bits, or
@@ -217,12 +235,10 @@ auto WithWrongPrecision(Body body) {
   const auto result = body();
   mpfr_set_emin(saved);
 #else
-  fpu_control_t saved;
-  _FPU_GETCW(saved);
-  fpu_control_t reduced = (saved & ~_FPU_EXTENDED) | _FPU_DOUBLE;
-  _FPU_SETCW(reduced);
+  const ControlWord saved = GetControlWord();
+  SetControlWord(static_cast<ControlWord>((saved & ~Precision64) | Precision53));
   const auto result = body();
-  _FPU_SETCW(saved);
+  SetControlWord(saved);
 #endif
   return result;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -252,7 +253,13 @@ TEST(ExitStatusTable, HelpAndReadmeListEveryStatusAndNoOther) {
     EXPECT_TRUE(tableStatuses.insert(row.status).second) << row.status << " is listed twice";
     EXPECT_NE(help.find("\n  " + std::to_string(row.status) + " "), std::string::npos) << row.status;
   }
+#if defined(_WIN32)
+  // The README lists the statuses of every system; Windows ends a program in fewer ways.
+  const std::set<int> readme = ReadmeExitStatuses();
+  EXPECT_TRUE(std::includes(readme.begin(), readme.end(), tableStatuses.begin(), tableStatuses.end()));
+#else
   EXPECT_EQ(ReadmeExitStatuses(), tableStatuses);
+#endif
 }
 
 // The help writes the default rate out in words; it must be the rate the machine paces at.

@@ -1,6 +1,3 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -64,7 +61,7 @@ TEST_F(FramePng, HoldsThePaletteIndicesThePaletteAndThePixelShape) {
   WriteFramePng(folder / "frame.png", platform::FramePixels(pixels.data(), platform::ScreenBytes));
   EXPECT_EQ(Entries(), std::vector<std::string>{"frame.png"}) << "no temporary file left behind";
 
-  const auto decoded = testing_support::ReadPng(folder / "frame.png");
+  const auto decoded = testing_support::ReadPng((folder / "frame.png").string());
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->width, 320u);
   EXPECT_EQ(decoded->height, 200u);
@@ -99,9 +96,10 @@ TEST_F(FrameWriterFolder, RefusesAFolderItCannotWriteBeforeAnythingRuns) {
   std::ofstream(folder / "plain-file") << "x";
   EXPECT_THROW(FrameWriter(folder / "plain-file", AnimationFrames), platform::HostError);
   EXPECT_THROW(FrameWriter(folder / "plain-file" / "below", AnimationFrames), platform::HostError);
-  if (geteuid() != 0) {  // root writes through permission bits
-    fs::create_directory(folder / "read-only");
-    fs::permissions(folder / "read-only", fs::perms::owner_read | fs::perms::owner_exec);
+  fs::create_directory(folder / "read-only");
+  fs::permissions(folder / "read-only", fs::perms::owner_read | fs::perms::owner_exec);
+  // Root writes through permission bits, and Windows lets anyone write into a read-only folder.
+  if (!std::ofstream(folder / "read-only" / "probe")) {
     EXPECT_THROW(FrameWriter(folder / "read-only", AnimationFrames), platform::HostError);
   }
 }

@@ -85,6 +85,7 @@ struct RecordCase {
   std::vector<std::string> rate;  // the --rate option, if any
   double nominalRate;
   int keepEvery;
+  bool overAnOlderFile = false;  // run.gif exists before the run, and is replaced
 };
 
 class RecordedFrames : public RecordingTest, public testing::WithParamInterface<RecordCase> {};
@@ -103,6 +104,7 @@ TEST_P(RecordedFrames, DecodeToTheExactFramesAtTheRunsPace) {
   arguments.insert(arguments.end(), c.rate.begin(), c.rate.end());
   // Paced runs would take seconds; the recording's timing does not depend on the pace.
   if (c.rate.empty()) arguments.insert(arguments.end(), {"--rate", "0"});
+  if (c.overAnOlderFile) std::ofstream(scratch / "run.gif") << "an older file, longer than nothing";
   const ProcessResult result = testing_support::RunProcess(arguments);
   ASSERT_EQ(result.exitStatus, platform::ExitFinished) << result.err;
   EXPECT_EQ(result.out + result.err, "");
@@ -136,7 +138,8 @@ TEST_P(RecordedFrames, DecodeToTheExactFramesAtTheRunsPace) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, RecordedFrames,
                          testing::Values(RecordCase{{}, platform::OriginalRefreshRate, 2},
-                                         RecordCase{{"--rate", "200"}, 200.0, 4}));
+                                         RecordCase{{"--rate", "200"}, 200.0, 4},
+                                         RecordCase{{}, platform::OriginalRefreshRate, 2, true}));
 
 struct SizeCase {
   std::string size;

@@ -156,7 +156,7 @@ bool WritePng(const std::filesystem::path& path, const std::vector<std::uint8_t>
   image.width = static_cast<png_uint_32>(size);
   image.height = static_cast<png_uint_32>(size);
   image.format = PNG_FORMAT_RGBA;
-  return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+  return png_image_write_to_file(&image, path.string().c_str(), 0, rgba.data(), 0, nullptr) != 0;
 }
 
 std::string Hex(Rgb8 colour) {
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
   written = written &&
             WriteText(folder / "window_icon.cpp", WindowIconSource(RenderIcon(dots, dotsphere::host::WindowIconSize)));
   if (!written) {
-    std::fprintf(stderr, "dotsphere_icon: cannot write into %s\n", folder.c_str());
+    std::fprintf(stderr, "dotsphere_icon: cannot write into %s\n", folder.string().c_str());
     return 1;
   }
   return 0;

@@ -22,5 +22,29 @@ set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 set(ENV{PKG_CONFIG_LIBDIR} "${DOTSPHERE_WINDOWS_DEPS}/lib/pkgconfig:/usr/x86_64-w64-mingw32/lib/pkgconfig")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
-find_program(DOTSPHERE_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${DOTSPHERE_WINE}")
+# Programs run under Wine in a prefix of this build's own (the first start in a new prefix
+# takes seconds to set it up, later ones about one), with Wine's own messages off: what reaches
+# stderr is the program's. The 64-bit loader itself, as Debian's wine script would pick it, but
+# without that script's note that the 32-bit Wine is missing.
+find_program(DOTSPHERE_WINE64 wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
+find_program(DOTSPHERE_WINE64 wine64 REQUIRED)
+# The libraries built with this file (script/windows) run nothing: they need no Wine prefix.
+option(DOTSPHERE_RUN_UNDER_WINE "Run this build's programs under Wine" ON)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES DOTSPHERE_RUN_UNDER_WINE)
+if(DOTSPHERE_RUN_UNDER_WINE AND NOT CMAKE_IN_TRY_COMPILE)
+  set(DOTSPHERE_WINE_RUN "${CMAKE_BINARY_DIR}/wine-run")
+  file(WRITE "${DOTSPHERE_WINE_RUN}.new"
+       "#!/bin/sh\n"
+       "# Runs a Windows program of this build under Wine.\n"
+       "WINEPREFIX='${CMAKE_BINARY_DIR}/wine' WINEDEBUG=-all WINELOADER='${DOTSPHERE_WINE64}' \\\n"
+       "  WINEDLLOVERRIDES='mscoree,mshtml=' exec '${DOTSPHERE_WINE64}' \"$@\"\n")
+  file(CHMOD "${DOTSPHERE_WINE_RUN}.new" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+       WORLD_READ WORLD_EXECUTE)
+  file(RENAME "${DOTSPHERE_WINE_RUN}.new" "${DOTSPHERE_WINE_RUN}")
+  # Set up once, before the build runs its first programs under it, several at a time.
+  if(NOT EXISTS "${CMAKE_BINARY_DIR}/wine/system.reg")
+    message(STATUS "dotsphere: setting up this build's Wine prefix")
+    execute_process(COMMAND "${DOTSPHERE_WINE_RUN}" wineboot.exe --init OUTPUT_QUIET ERROR_QUIET)
+  endif()
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${DOTSPHERE_WINE_RUN}")
+endif()

@@ -1,6 +1,7 @@
 #pragma once
 // The program under test, as this build made it (program_path.cpp, built once for each
-// program).
+// program), or the one DOTSPHERE_TEST_PROGRAM names: the Windows program's tests are these
+// tests, run from the native build.
 
 #include <filesystem>
 #include <string>
@@ -16,5 +17,9 @@ inline std::string ProgramName() {
   if (name.starts_with("start-")) name.erase(0, 6);
   return name;
 }
+
+// Whether that program is built for Windows (and runs under Wine): DOTSPHERE_TEST_PROGRAM then
+// names it and DOTSPHERE_TEST_PROGRAM_SYSTEM is "windows". The system's own names differ.
+bool ProgramIsForWindows();
 
 }  // namespace dotsphere::testing_support

@@ -1,11 +1,10 @@
 #pragma once
 // Temporary folders for tests that write files, and the names found in them.
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -16,8 +15,12 @@ namespace dotsphere::testing_support {
 class ScratchFolder {
  public:
   ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dotsphere-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
+    std::random_device noise;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    // A name nobody else has: create_directory says false for one that exists.
+    do {
+      path_ = base / ("dotsphere-test-" + std::to_string(noise()) + std::to_string(noise()));
+    } while (!std::filesystem::create_directory(path_));
   }
   ~ScratchFolder() {
     std::error_code ignored;
@@ -37,7 +40,8 @@ class ScratchFolder {
 inline std::vector<std::string> EntryNames(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

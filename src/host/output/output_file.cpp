@@ -79,7 +79,7 @@ void OutputFile::Commit() {
     Abandon();
     throw;
   }
-  if (platform::CommitTemporary(slot_, destination_.c_str()) != 0) Fail(std::strerror(errno));
+  if (platform::CommitTemporary(slot_, destination_.string().c_str()) != 0) Fail(std::strerror(errno));
   slot_ = -1;
 }
 

@@ -463,8 +463,16 @@ std::vector<std::string> BuiltInVideoDrivers() {
 bool WindowOpensWith(std::span<const std::string> drivers) {
   std::string reason;
   if (!StartVideo(drivers, reason)) return false;
+  // Windows' video always starts, even where no window can be shown (Wine without an X
+  // display): there only a window made and put away again tells.
+  bool opens = true;
+  if (std::string_view(SDL_GetCurrentVideoDriver()) == "windows") {
+    SDL_Window* probe = SDL_CreateWindow(WindowTitle, 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+    opens = probe != nullptr;
+    if (probe != nullptr) SDL_DestroyWindow(probe);
+  }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return true;
+  return opens;
 }
 
 std::unique_ptr<platform::Monitor> MakeWindowMonitor(const MonitorOptions& options) {

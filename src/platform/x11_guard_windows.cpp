@@ -1,0 +1,18 @@
+// SDL's windows on Windows are the system's own, not X11's: there is no X connection to ask or
+// watch, and a window closed from outside arrives as a closed window.
+
+#include "platform/x11_guard.hpp"
+
+namespace dotsphere::platform {
+
+X11Answer AskX11Server(double) { return X11Answer::Accepted; }
+
+void GuardX11Connection() {}
+
+std::string TakeWindowError() { return {}; }
+
+bool WindowStillThere(SDL_Window*) { return true; }
+
+void PrepareToDestroy(SDL_Window*) {}
+
+}  // namespace dotsphere::platform
