@@ -557,6 +557,52 @@ TEST_F(ManagedWindowTest, PacingKeysChangeOnlyThePaceAndTheTitleSaysIt) {
   EXPECT_TRUE(FileBytes(recorded) == expected) << "the recording differs from an unpaced one";
 }
 
+TEST_F(ManagedWindowTest, ShiftF12SavesTheWindowAsItIsOnScreen) {
+  const fs::path shots = scratch / "shots";
+  std::optional<Screenshot> onScreen;
+  std::string name;
+  const ProcessResult result =
+      RunWindowed({"--display", "window", "--seed", "9", "--rate", "10", "--screenshot-dir", shots.string()}, [&](int) {
+        const Window window = AwaitFocusedWindow();
+        if (window == 0) return;
+        ASSERT_TRUE(WaitUntil([&] { return x11.Capture(window).has_value(); }, Patience));
+        // Held, so that what is on screen stays while it is saved and compared.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+              if (x11.Title(window) == "dotsphere - paused") return true;
+              return x11.PressKeys("space") && WaitUntil([&] { return x11.Title(window) == "dotsphere - paused"; }, 2);
+            },
+            Patience));
+        onScreen = x11.Capture(window);
+        ASSERT_TRUE(x11.PressKeys("shift+F12"));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+              name = SavedName(x11.Title(window));
+              return !name.empty();
+            },
+            Patience))
+            << "the title says " << x11.Title(window);
+        x11.RequestClose(window);
+      });
+  EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak) << result.err;
+  EXPECT_EQ(result.err, "");
+  ASSERT_TRUE(onScreen);
+  const fs::path path(name);
+  EXPECT_EQ(path.parent_path(), shots);
+  EXPECT_TRUE(path.filename().string().starts_with("dotsphere-9-frame-")) << path;
+  EXPECT_TRUE(path.filename().string().ends_with("-window.png")) << path;
+  const auto png = testing_support::ReadPng(path.string());
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->colourType, PNG_COLOR_TYPE_RGB);
+  ASSERT_EQ(static_cast<int>(png->width), onScreen->width);
+  ASSERT_EQ(static_cast<int>(png->height), onScreen->height);
+  std::vector<std::uint32_t> saved;
+  for (std::size_t i = 0; i + 2 < png->pixels.size(); i += 3)
+    saved.push_back((std::uint32_t{png->pixels[i]} << 16) | (std::uint32_t{png->pixels[i + 1]} << 8) |
+                    png->pixels[i + 2]);
+  EXPECT_TRUE(saved == onScreen->pixels) << "the file is not the window as it was on screen";
+}
+
 class QuitKeys : public ManagedWindowTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(QuitKeys, EndTheRunAtOnceEvenAtTheSlowestRate) {

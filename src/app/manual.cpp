@@ -360,7 +360,8 @@ std::string ManualPage(std::string_view version, std::string_view date, std::spa
       ".I dotsphere\\-SEED\\-frame\\-NNN.png\n" +
       Text(
           "a screenshot of the window (F12 or Ctrl+F5), in the current folder or --screenshot-dir: frame NNN of "
-          "the run with seed SEED, as --frames writes it");
+          "the run with seed SEED, as --frames writes it; with -window before .png (Shift+F12), the window as it "
+          "was on screen, in RGB");
 #ifdef DOTSPHERE_VIDEO_MODULE_INSTALLED
   page += ".TP\n.I PREFIX/" + Roff(DOTSPHERE_VIDEO_MODULE_INSTALLED) + "\n" +
           Text(

@@ -60,6 +60,10 @@ const std::array Keys{
                "save the frame on screen as dotsphere-SEED-frame-NNN.png in the current folder or "
                "--screenshot-dir, exactly as --frames writes frame NNN; the title says where it went",
                false},
+    KeyBinding{{"Shift+F12"},
+               "save the window as it is on screen, at its size and scaling, as an RGB PNG beside it: "
+               "dotsphere-SEED-frame-NNN-window.png",
+               false},
 };
 
 static_assert(platform::ExitCtrlBreak == platform::ExitNoCoprocessor, "one line tells both");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 #include "platform/host.hpp"
@@ -10,5 +11,9 @@ namespace dotsphere::host {
 // pixel shape (5 wide to 6 tall). The file appears whole or not at all: it is written under
 // a temporary name beside `path` and renamed. Throws platform::HostError.
 void WriteFramePng(const std::filesystem::path& path, platform::FramePixels frame);
+
+// Writes width x height 0x??RRGGBB pixels, rows `pitch` pixels apart, as an 8-bit RGB PNG with
+// square pixels, as WriteFramePng writes its file. Throws platform::HostError.
+void WriteRgbPng(const std::filesystem::path& path, int width, int height, const std::uint32_t* pixels, int pitch);
 
 }  // namespace dotsphere::host

@@ -155,8 +155,11 @@ PixelRect StartingPlacement(const MonitorOptions& options) {
 }
 
 bool IsScreenshotKey(const SDL_Keysym& key) {
-  return key.sym == SDLK_F12 || (key.sym == SDLK_F5 && (key.mod & KMOD_CTRL) != 0);
+  return (key.sym == SDLK_F12 && (key.mod & KMOD_SHIFT) == 0) || (key.sym == SDLK_F5 && (key.mod & KMOD_CTRL) != 0);
 }
+
+// The window as it is on screen, its size and scaling, rather than the frame.
+bool IsWindowShotKey(const SDL_Keysym& key) { return key.sym == SDLK_F12 && (key.mod & KMOD_SHIFT) != 0; }
 
 // The keys that end the run as closing the window does.
 bool IsQuitKey(const SDL_Keysym& key) { return key.sym == SDLK_q || key.sym == SDLK_ESCAPE; }
@@ -313,7 +316,8 @@ class WindowMonitor final : public platform::Monitor {
       if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
         if (IsQuitKey(event.key.keysym)) return false;
         if (IsFullscreenKey(event.key.keysym)) ToggleFullscreen();
-        if (IsScreenshotKey(event.key.keysym)) SaveScreenshot();
+        if (IsScreenshotKey(event.key.keysym)) SaveScreenshot(false);
+        if (IsWindowShotKey(event.key.keysym)) SaveScreenshot(true);
         if (const auto control = PaceControlOfKey(event.key.keysym)) platform::ControlPace(*control);
       }
       if (event.type == SDL_TEXTINPUT) {
@@ -341,10 +345,11 @@ class WindowMonitor final : public platform::Monitor {
   }
 
   // Saves the frame on screen as --frames would write it; the title says where it went.
-  void SaveScreenshot() {
+  void SaveScreenshot(bool asShown) {
     if (shownFrame_ < 0) return;
     char name[64];
-    std::snprintf(name, sizeof name, "dotsphere-%u-frame-%03d.png", static_cast<unsigned>(options_.seed), shownFrame_);
+    std::snprintf(name, sizeof name, "dotsphere-%u-frame-%03d%s.png", static_cast<unsigned>(options_.seed), shownFrame_,
+                  asShown ? "-window" : "");
     const std::filesystem::path path = options_.screenshotFolder / name;
     std::string note;
     try {
@@ -354,7 +359,10 @@ class WindowMonitor final : public platform::Monitor {
         if (error)
           throw platform::HostError("cannot create " + options_.screenshotFolder.string() + ": " + error.message());
       }
-      WriteFramePng(path, changes_.Shown());
+      if (asShown)
+        WriteWindowPng(path);
+      else
+        WriteFramePng(path, changes_.Shown());
       note = std::string(WindowTitle) + " - saved " + EscapeControls(path.string());
     } catch (const platform::HostError& error) {
       // The run goes on: a lost screenshot is no reason to stop the animation.
@@ -365,6 +373,20 @@ class WindowMonitor final : public platform::Monitor {
     SDL_SetWindowTitle(window_, note.c_str());
     title_ = note;
     titleNoteUntil_ = std::chrono::steady_clock::now() + TitleNoteTime;
+  }
+
+  // What the window's surface holds, which is what it shows, as an RGB PNG.
+  void WriteWindowPng(const std::filesystem::path& path) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) throw platform::HostError(std::string("cannot read the window: ") + SDL_GetError());
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(surface->w) * surface->h);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+      throw platform::HostError(std::string("cannot read the window: ") + SDL_GetError());
+    const int converted = SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels,
+                                            surface->pitch, SDL_PIXELFORMAT_ARGB8888, pixels.data(), surface->w * 4);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (converted != 0) throw platform::HostError(std::string("cannot read the window: ") + SDL_GetError());
+    WriteRgbPng(path, surface->w, surface->h, pixels.data(), surface->w);
   }
 
   // Scales and sends what changed since the frame on screen; everything after a resize or a
