@@ -22,7 +22,8 @@ namespace {
 
 std::array<std::uint8_t, dotsphere::platform::ScreenBytes> framePlace{};
 std::vector<std::uint8_t> pngBytes;
-std::array<std::uint8_t, 3 * 256> paletteBytes{};
+constexpr std::size_t PaletteBytes = std::size_t{3} * 256;  // red, green and blue of each index
+std::array<std::uint8_t, PaletteBytes> paletteBytes{};
 
 }  // namespace
 
