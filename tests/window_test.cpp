@@ -263,25 +263,35 @@ TEST_F(WindowTest, StartsAtTheLargestScaleThatFitsTheScreenCentred) {
   EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak) << result.err;
 }
 
+// The frames --frames has written so far, counted from the first.
+int FramesWritten(const fs::path& folder) {
+  int written = 0;
+  while (fs::exists(folder / testing_support::FrameFileName(written))) ++written;
+  return written;
+}
+
 TEST_F(WindowTest, ClosingTheWindowCountsAsCtrlBreak) {
-  std::chrono::steady_clock::time_point closed;
+  std::chrono::duration<double> nextTwoFrames{};
   std::vector<unsigned long> icon;
-  // Paced at 1 Hz the run would last 400 s; once the window is closed the rest is unpaced,
-  // which a machine busy with twice as much work as it has cores did in 50 s.
-  const ProcessResult result = RunWindowed({"--seed", "3", "--rate", "1", "--frames", frames.string()}, [&](int) {
+  const ProcessResult result = RunWindowed({"--seed", "3", "--rate", "0.1", "--frames", frames.string()}, [&](int) {
     const Window window = AwaitWindow();
     if (window == 0) return;
-    // Closed once it shows a frame.
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(frames / testing_support::FrameFileName(2)); }, Patience));
+    ASSERT_TRUE(WaitUntil([&] { return FramesWritten(frames) > 0; }, Patience));
     icon = x11.Icon(window);
-    closed = std::chrono::steady_clock::now();
+    const int before = FramesWritten(frames);
+    const auto closed = std::chrono::steady_clock::now();
     x11.RequestClose(window);
+    ASSERT_TRUE(WaitUntil([&] { return FramesWritten(frames) >= before + 2; }, Patience));
+    nextTwoFrames = std::chrono::steady_clock::now() - closed;
   });
-  const std::chrono::duration<double> afterClose = std::chrono::steady_clock::now() - closed;
   EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak);
   EXPECT_EQ(result.out, "^C\n");
   EXPECT_EQ(result.err, "");
-  EXPECT_LT(afterClose.count(), 200.0) << "the frames after the close should no longer be paced";
+  EXPECT_EQ(FramesWritten(frames), 400);
+  // Paced at 0.1 Hz the next two frames would take twenty seconds, and a close noticed only at
+  // the next frame ten; once the window is closed the rest is made at once. Two frames, not all
+  // that remain, so that a busy machine's slowness never counts.
+  EXPECT_LT(nextTwoFrames.count(), 9.0) << "the frames after the close should no longer be paced";
 
   // The window carries the program's icon, pixel for pixel.
   ASSERT_EQ(icon.size(), 2 + host::WindowIconBytes / 4);
@@ -499,13 +509,6 @@ TEST_F(ManagedWindowTest, AScreenshotThatCannotBeSavedSaysWhyAndTheRunGoesOn) {
   }
   EXPECT_EQ(result.err.back(), '\n');
   EXPECT_EQ(testing_support::EntryNames(scratch), std::vector<std::string>{"not-a-folder"});
-}
-
-// The frames --frames has written so far, counted from the first.
-int FramesWritten(const fs::path& folder) {
-  int written = 0;
-  while (fs::exists(folder / testing_support::FrameFileName(written))) ++written;
-  return written;
 }
 
 TEST_F(ManagedWindowTest, PacingKeysChangeOnlyThePaceAndTheTitleSaysIt) {
