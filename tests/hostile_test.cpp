@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -668,26 +670,60 @@ INSTANTIATE_TEST_SUITE_P(
                                 " broke off the connection"}),
     [](const testing::TestParamInfo<DesktopCase>& info) { return std::string(info.param.what); });
 
-// What a job-control shell sees of a foreground job that is stopped once and then continued.
-struct StoppedJob {
-  bool stopped = false;
-  int exitStatus = -1;
-  termios before{};
-  termios whileStopped{};  // the terminal's settings as the shell got them back
-  termios after{};
-  std::string shownBeforeStop;                    // everything the terminal showed up to the stop
-  std::string shownAfter;                         // and after the continue
-  std::chrono::duration<double> afterContinue{};  // from the continue to the end
+// What a job-control shell does to a job; each step waits for the one before it.
+enum class Act {
+  CtrlZ,    // typed: the terminal stops the job
+  Stop,     // SIGSTOP, which the job cannot see coming
+  Fg,       // the terminal given to the job, and SIGCONT
+  Bg,       // SIGCONT alone: the job goes on in the background
+  Forward,  // the terminal given to a running job, without a signal, as bash's fg does
+  Term,     // SIGTERM
 };
 
-// Runs `arguments` on a new pseudo-terminal as a shell runs a foreground job: in a process group
-// of its own that owns the terminal, so that Ctrl-Z stops it (a job with no shell above it would
-// be an orphan, which the terminal does not stop). Once `running` holds, Ctrl-Z is typed; when
-// the job has stopped, the shell takes the terminal back, and then gives it to the job again and
-// continues it after `stopped`, as `fg` does.
-StoppedJob RunStoppedAndContinued(const std::vector<std::string>& arguments, const std::function<bool()>& running,
-                                  std::chrono::milliseconds stopped) {
-  StoppedJob job;
+struct Step {
+  Act act;
+  int atFrame = -1;                   // once the run has written this frame; -1: once the step before has happened
+  std::chrono::milliseconds pause{};  // and this long after that, the user away
+  bool stalled = false;               // comes while nobody reads the terminal and the job waits to write
+};
+
+// What the terminal showed and the shell saw of one job.
+struct Job {
+  std::vector<std::string> shown;     // what the terminal showed before the first step, after it, ...
+  std::vector<termios> whileStopped;  // the settings as the shell got them back at each stop
+  int exitStatus = -1;
+  termios before{};
+  termios after{};
+  std::chrono::duration<double> afterLastStep{};  // from the last step to the end
+};
+
+// What the shell writes on the terminal when the job stops.
+constexpr std::string_view StopNotice = "[stopped]";
+
+bool WrittenFrame(const fs::path& frames, int frame) {
+  return frame < 0 || fs::exists(frames / testing_support::FrameFileName(frame));
+}
+
+// The process sleeps until the terminal takes more output.
+bool WaitingToWrite(int pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  file >> number;
+  return number == SYS_write || number == SYS_ppoll
+#ifdef SYS_poll
+         || number == SYS_poll
+#endif
+      ;
+}
+
+// Runs `arguments` on a new pseudo-terminal as a job-control shell runs a job: in a process group
+// of its own, given the terminal unless `background` (a job with no shell above it would be an
+// orphan, which the terminal does not stop). The shell takes the terminal back whenever the job
+// stops, and does the steps in order, the test typing Ctrl-Z where a user would.
+Job RunAsJob(const std::vector<std::string>& arguments, bool background, const std::vector<Step>& steps,
+             const fs::path& frames) {
+  Job job;
+  job.shown.resize(steps.size() + 1);
   int master = -1;
   int secondary = -1;
   winsize size{};
@@ -696,20 +732,20 @@ StoppedJob RunStoppedAndContinued(const std::vector<std::string>& arguments, con
   if (openpty(&master, &secondary, nullptr, nullptr, &size) != 0) return job;
   tcgetattr(secondary, &job.before);
   int report[2];
-  int resume[2];
-  if (pipe(report) != 0 || pipe(resume) != 0) return job;
+  int command[2];
+  if (pipe(report) != 0 || pipe(command) != 0) return job;
   const pid_t shell = fork();
   if (shell == 0) {
     close(master);
     close(report[0]);
-    close(resume[1]);
+    close(command[1]);
     setsid();
     ioctl(secondary, TIOCSCTTY, 0);
     signal(SIGTTOU, SIG_IGN);  // as a shell does, to hand the terminal over
     const pid_t child = fork();
     if (child == 0) {
       setpgid(0, 0);
-      tcsetpgrp(secondary, getpid());
+      if (!background) tcsetpgrp(secondary, getpid());
       signal(SIGTTOU, SIG_DFL);
       for (int descriptor = 0; descriptor < 3; ++descriptor) dup2(secondary, descriptor);
       close(secondary);
@@ -722,18 +758,26 @@ StoppedJob RunStoppedAndContinued(const std::vector<std::string>& arguments, con
       _exit(127);
     }
     setpgid(child, child);
-    tcsetpgrp(secondary, child);
+    if (!background) tcsetpgrp(secondary, child);
+    if (write(report[1], "P", 1) != 1 || write(report[1], &child, sizeof child) != sizeof child) _exit(1);
+    std::thread orders([&] {
+      for (char order = 0; read(command[0], &order, 1) == 1;) {
+        if (order == 'f' || order == 'w') tcsetpgrp(secondary, child);
+        if (order == 'f' || order == 'b') kill(-child, SIGCONT);
+        if (order == 's') kill(-child, SIGSTOP);
+        if (order == 't') kill(-child, SIGTERM);
+      }
+    });
+    orders.detach();
     int status = 0;
     while (waitpid(child, &status, WUNTRACED) == child) {
       if (WIFSTOPPED(status)) {
         tcsetpgrp(secondary, getpgrp());
         termios settings{};
         tcgetattr(secondary, &settings);
+        // As a shell says that the job stopped: after all that the job wrote before.
+        if (write(secondary, StopNotice.data(), StopNotice.size()) != std::ssize(StopNotice)) _exit(1);
         if (write(report[1], "S", 1) != 1 || write(report[1], &settings, sizeof settings) != sizeof settings) _exit(1);
-        char go = 0;
-        if (read(resume[0], &go, 1) != 1) _exit(1);
-        tcsetpgrp(secondary, child);
-        kill(-child, SIGCONT);
         continue;
       }
       const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -744,77 +788,212 @@ StoppedJob RunStoppedAndContinued(const std::vector<std::string>& arguments, con
     _exit(1);
   }
   close(report[1]);
-  close(resume[0]);
+  close(command[0]);
 
-  std::string* shown = &job.shownBeforeStop;
-  bool typed = false;
-  std::chrono::steady_clock::time_point continued;
+  pid_t pid = -1;
+  std::size_t next = 0;                           // the step to do
+  int stops = 0;                                  // stops the shell has seen
+  int stopsAwaited = 0;                           // those the steps done so far bring
+  std::string all;                                // everything shown
+  std::chrono::steady_clock::time_point ready{};  // when the next step's condition held
+  std::chrono::steady_clock::time_point lastStep{};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
-    std::array<pollfd, 2> watched{{{master, POLLIN, 0}, {report[0], POLLIN, 0}}};
+    const bool stalling = next < steps.size() && steps[next].stalled && WrittenFrame(frames, steps[next].atFrame);
+    std::array<pollfd, 2> watched{{{master, static_cast<short>(stalling ? 0 : POLLIN), 0}, {report[0], POLLIN, 0}}};
     if (poll(watched.data(), watched.size(), 5) < 0) continue;
     if (watched[0].revents & POLLIN) {
       std::array<char, 4096> buffer{};
       const ssize_t count = read(master, buffer.data(), buffer.size());
-      if (count > 0) shown->append(buffer.data(), static_cast<std::size_t>(count));
+      if (count > 0) {
+        job.shown[next].append(buffer.data(), static_cast<std::size_t>(count));
+        all.append(buffer.data(), static_cast<std::size_t>(count));
+      }
       continue;  // take everything shown before looking at what the shell says
     }
     if (watched[1].revents & POLLIN) {
       char kind = 0;
       if (read(report[0], &kind, 1) != 1) break;
-      if (kind == 'S') {
-        if (read(report[0], &job.whileStopped, sizeof job.whileStopped) != sizeof job.whileStopped) break;
-        job.stopped = true;
-        shown = &job.shownAfter;
-        std::this_thread::sleep_for(stopped);  // the user away from the job
-        continued = std::chrono::steady_clock::now();
-        if (write(resume[1], "c", 1) != 1) break;
+      if (kind == 'P') {
+        if (read(report[0], &pid, sizeof pid) != sizeof pid) break;
+      } else if (kind == 'S') {
+        termios settings{};
+        if (read(report[0], &settings, sizeof settings) != sizeof settings) break;
+        job.whileStopped.push_back(settings);
+        ++stops;
       } else {
         if (read(report[0], &job.exitStatus, sizeof job.exitStatus) != sizeof job.exitStatus) break;
-        job.afterContinue = std::chrono::steady_clock::now() - continued;
+        job.afterLastStep = std::chrono::steady_clock::now() - lastStep;
         break;
       }
     }
-    if (!typed && running()) {
-      const char stop = 0x1A;  // what the keyboard sends for Ctrl-Z
-      typed = write(master, &stop, 1) == 1;
+    if (next == steps.size() || pid < 0) continue;
+    const Step& step = steps[next];
+    // A stop counts once the shell's notice has come: what the job wrote before it, which may
+    // reach this side of the terminal later than the shell's report, has come too.
+    std::size_t noticesShown = 0;
+    for (std::size_t at = all.find(StopNotice); at != std::string::npos; at = all.find(StopNotice, at + 1))
+      ++noticesShown;
+    const bool due = stops >= stopsAwaited && noticesShown >= static_cast<std::size_t>(stopsAwaited) &&
+                     WrittenFrame(frames, step.atFrame) && (!step.stalled || WaitingToWrite(pid));
+    if (!due) {
+      ready = {};
+      continue;
     }
+    if (ready == std::chrono::steady_clock::time_point{}) ready = std::chrono::steady_clock::now();
+    if (std::chrono::steady_clock::now() - ready < step.pause) continue;
+    static constexpr std::array Orders{'\0', 's', 'f', 'b', 'w', 't'};
+    bool done = true;
+    if (step.act == Act::CtrlZ) {
+      const char stop = 0x1A;  // what the keyboard sends for Ctrl-Z
+      done = write(master, &stop, 1) == 1;
+    } else {
+      done = write(command[1], &Orders[static_cast<std::size_t>(step.act)], 1) == 1;
+    }
+    if (!done) break;
+    if (step.act == Act::CtrlZ || step.act == Act::Stop) ++stopsAwaited;
+    lastStep = std::chrono::steady_clock::now();
+    ready = {};
+    ++next;
   }
   waitpid(shell, nullptr, 0);
   tcgetattr(secondary, &job.after);
   close(secondary);
-  testing_support::DrainUntilClosed(master, *shown);
+  // What is still on its way to the terminal.
+  testing_support::DrainUntilClosed(master, job.shown[next]);
   close(report[0]);
-  close(resume[1]);
+  close(command[1]);
   close(master);
   return job;
 }
 
+constexpr std::string_view EnterAlternateScreen = "\x1b[?1049h";
+constexpr std::string_view LeaveAlternateScreen = "\x1b[?1049l";
+
+std::size_t LitCells(std::string_view shown) { return std::count(shown.begin(), shown.end(), '\xe2'); }
+
 TEST_F(HostileTest, CtrlZGivesTheTerminalBackAndFgTakesItAgainWithTheWholePicture) {
   const fs::path frames = scratch / "frames";
-  const StoppedJob job = RunStoppedAndContinued(
-      {Program, "--display", "terminal", "--rate", "100", "--seed", "4", "--frames", frames},
-      [&] { return fs::exists(frames / testing_support::FrameFileName(20)); }, std::chrono::milliseconds(3000));
-  ASSERT_TRUE(job.stopped) << "Ctrl-Z did not stop the run";
+  const Job job = RunAsJob({Program, "--display", "terminal", "--rate", "100", "--seed", "4", "--frames", frames},
+                           false, {{Act::CtrlZ, 20}, {Act::Fg, -1, std::chrono::milliseconds(3000)}}, frames);
+  ASSERT_EQ(job.whileStopped.size(), 1u) << "Ctrl-Z did not stop the run";
   EXPECT_EQ(job.exitStatus, platform::ExitFinished);
-  EXPECT_EQ(job.whileStopped.c_lflag, job.before.c_lflag) << "the shell gets its echo back while the run is stopped";
-  const std::string enter = "\x1b[?1049h";
-  ASSERT_NE(job.shownBeforeStop.find(enter), std::string::npos);
-  EXPECT_TRUE(testing_support::EndsWith(job.shownBeforeStop, testing_support::TerminalGivenBackCutShort))
+  EXPECT_EQ(job.whileStopped[0].c_lflag, job.before.c_lflag) << "the shell gets its echo back while the run is stopped";
+  const std::string beforeStop = job.shown[0] + job.shown[1];
+  ASSERT_NE(beforeStop.rfind(EnterAlternateScreen), std::string::npos);
+  EXPECT_TRUE(
+      testing_support::EndsWith(beforeStop, testing_support::TerminalGivenBackCutShort + std::string(StopNotice)))
       << "stopped on the shell's screen, with the cursor";
-  const std::size_t back = job.shownAfter.find(enter);
+  const std::string& afterFg = job.shown[2];
+  const std::size_t back = afterFg.find(EnterAlternateScreen);
   ASSERT_NE(back, std::string::npos) << "fg takes the picture's screen again";
   // Every lit cell is drawn again after the return, not only the ones that change.
-  const std::size_t lit = std::count(job.shownAfter.begin() + back, job.shownAfter.end(), '\xe2');
-  EXPECT_GT(lit, 50u);
-  EXPECT_TRUE(testing_support::EndsWith(job.shownAfter, testing_support::TerminalGivenBack))
-      << "and gives it back at the end";
+  EXPECT_GT(LitCells(std::string_view(afterFg).substr(back)), 50u);
+  EXPECT_TRUE(testing_support::EndsWith(afterFg, testing_support::TerminalGivenBack)) << "and gives it back at the end";
   EXPECT_EQ(job.after.c_lflag, job.before.c_lflag);
   EXPECT_EQ(EntryNames(frames).size(), static_cast<std::size_t>(AnimationFrames));
   // Paced at 100 Hz, the 300-odd frames left take over 3 s from the continue; rushing through
   // those the stop "missed" would take well under one.
-  EXPECT_GT(job.afterContinue.count(), 2.0) << "the frames after the stop are paced from the continue";
+  EXPECT_GT(job.afterLastStep.count(), 2.0) << "the frames after the stop are paced from the continue";
 }
+
+struct JobCase {
+  const char* what;
+  bool background;  // started with &
+  std::vector<Step> steps;
+  int exitStatus;
+  std::size_t quietFrom;  // from this part of what was shown on, nothing of the picture at all
+  int givenBackIn;        // and the screen given back only in this part of those, if any
+  bool drawsAtTheEnd;     // but the last part draws the picture and gives the screen back
+};
+
+void PrintTo(const JobCase& c, std::ostream* out) { *out << c.what; }
+
+class JobControl : public HostileTest, public testing::WithParamInterface<JobCase> {};
+
+// While another job has the terminal, the run paces on and draws nothing, changes none of the
+// terminal's settings, and gives back on every ending exactly what it took.
+TEST_P(JobControl, TheRunDrawsOnlyWhileItHasTheTerminal) {
+  const JobCase& c = GetParam();
+  const fs::path frames = scratch / "frames";
+  const Job job = RunAsJob({Program, "--display", "terminal", "--rate", "150", "--seed", "4", "--frames", frames},
+                           c.background, c.steps, frames);
+  EXPECT_EQ(job.exitStatus, c.exitStatus) << c.what;
+  for (std::size_t part = c.quietFrom; part < job.shown.size() - (c.drawsAtTheEnd ? 1 : 0); ++part) {
+    const std::string& shown = job.shown[part];
+    EXPECT_EQ(shown.find(EnterAlternateScreen), std::string::npos) << c.what << ", part " << part;
+    EXPECT_EQ(shown.find("\x1b[?2026h"), std::string::npos) << c.what << ", part " << part << ": no frame";
+    EXPECT_EQ(LitCells(shown), 0u) << c.what << ", part " << part;
+    // Only a screen taken before is given back, and once.
+    EXPECT_EQ(shown.find(LeaveAlternateScreen) != std::string::npos, static_cast<int>(part) == c.givenBackIn)
+        << c.what << ", part " << part;
+  }
+  if (c.drawsAtTheEnd) {
+    const std::string& last = job.shown.back();
+    const std::size_t entered = last.find(EnterAlternateScreen);
+    ASSERT_NE(entered, std::string::npos) << c.what;
+    EXPECT_GT(LitCells(std::string_view(last).substr(entered)), 50u) << c.what << ": the whole picture";
+    EXPECT_TRUE(testing_support::EndsWith(last, testing_support::TerminalGivenBack)) << c.what;
+  }
+  // A stop that cannot be seen gives nothing back.
+  const bool seen =
+      std::none_of(c.steps.begin(), c.steps.end(), [](const Step& step) { return step.act == Act::Stop; });
+  for (const termios& settings : job.whileStopped) {
+    if (seen) {
+      EXPECT_EQ(settings.c_lflag, job.before.c_lflag) << c.what;
+    }
+  }
+  EXPECT_EQ(job.after.c_lflag, job.before.c_lflag) << c.what << ": echo and the other local modes are as before";
+  EXPECT_EQ(job.after.c_iflag, job.before.c_iflag) << c.what;
+  EXPECT_EQ(Leftovers(frames), std::vector<std::string>{}) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, JobControl,
+    testing::Values(
+        JobCase{"started in the background", true, {}, platform::ExitFinished, 0, -1, false},
+        JobCase{"started in the background and ended there", true, {{Act::Term, 30}}, 128 + SIGTERM, 0, -1, false},
+        JobCase{"started in the background and brought forward",
+                true,
+                {{Act::Forward, 60}},
+                platform::ExitFinished,
+                0,
+                -1,
+                true},
+        JobCase{
+            "Ctrl-Z, bg, SIGTERM", false, {{Act::CtrlZ, 20}, {Act::Bg}, {Act::Term, 60}}, 128 + SIGTERM, 2, -1, false},
+        JobCase{"Ctrl-Z, bg, and the run ends there",
+                false,
+                {{Act::CtrlZ, 20}, {Act::Bg}},
+                platform::ExitFinished,
+                2,
+                -1,
+                false},
+        JobCase{"Ctrl-Z, bg, fg",
+                false,
+                {{Act::CtrlZ, 20}, {Act::Bg}, {Act::Forward, 80}},
+                platform::ExitFinished,
+                2,
+                -1,
+                true},
+        JobCase{"Ctrl-Z while the terminal takes no output, then bg",
+                false,
+                {{Act::CtrlZ, 20, {}, true}, {Act::Bg}, {Act::Term, 80}},
+                128 + SIGTERM,
+                2,
+                -1,
+                false},
+        // The stop is not seen, so the screen stays taken until the run is continued: then,
+        // in the background, it is given back at once.
+        JobCase{"SIGSTOP, bg", false, {{Act::Stop, 20}, {Act::Bg}, {Act::Term, 80}}, 128 + SIGTERM, 2, 2, false}),
+    [](const testing::TestParamInfo<JobCase>& info) {
+      std::string name = info.param.what;
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
+
+
 
 }  // namespace
 }  // namespace dotsphere

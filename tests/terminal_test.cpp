@@ -73,8 +73,17 @@ std::string ProcFile(int pid, const char* name) {
   return text;
 }
 
-// The process sleeps inside write(2): its terminal takes no more output.
-bool BlockedInWrite(int pid) { return ProcFile(pid, "syscall").starts_with(std::to_string(SYS_write) + " "); }
+// The process sleeps in write(2), or polls until the terminal takes more output.
+bool BlockedInWrite(int pid) {
+  const std::string call = ProcFile(pid, "syscall");
+  for (const long number : {static_cast<long>(SYS_write), static_cast<long>(SYS_ppoll),
+#ifdef SYS_poll
+                            static_cast<long>(SYS_poll)
+#endif
+       })
+    if (call.starts_with(std::to_string(number) + " ")) return true;
+  return false;
+}
 
 bool Ended(int pid) {
   const std::string stat = ProcFile(pid, "stat");

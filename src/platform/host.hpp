@@ -39,9 +39,6 @@ class Monitor {
   // The run starts again in the same picture (--loop), from frame 0 with this seed: the screen is
   // black, as the graphics mode set anew leaves it.
   virtual void Restart(std::uint32_t seed) { static_cast<void>(seed); }
-  // The process was stopped (Ctrl-Z), the terminal given back meanwhile, and now continued:
-  // take the screen again and show the whole picture with the next frame (or Idle).
-  virtual void Continue() {}
 };
 
 // The viewer's pacing keys, for a monitor to pass on from its input in Present or Idle. Only
@@ -92,8 +89,9 @@ struct HostSettings {
 
 // Takes over Ctrl-Break (SIGINT), the signals that end the process (SIGTERM, SIGHUP, SIGQUIT:
 // the terminal is given back, every temporary file removed, and the process ends with 128 + the
-// signal number) and job control (SIGTSTP gives the terminal back before the process stops,
-// SIGCONT takes it again and the monitor shows the whole picture). Call it before the first
+// signal number) and job control (SIGTSTP gives the terminal back before the process stops;
+// continued, the run takes it again only in the foreground, and the terminal monitor shows the
+// whole picture once it has the screen again). Call it before the first
 // output file is created; BeginRun calls it when that has not been done.
 void TakeOverSignals();
 // Takes over the terminal's echo of control characters as well, for the run.

@@ -55,10 +55,7 @@ void ViewerGone() {
 // A continue after a stop, and the viewer's input, between frames.
 void LookAtViewer() {
   Monitor* monitor = host.monitorOpen ? ActiveMonitor() : nullptr;
-  if (TakeContinued()) {
-    if (monitor != nullptr) monitor->Continue();
-    host.pacer.StartFrom(host.framesPresented, MonotonicNow());
-  }
+  if (TakeContinued()) host.pacer.StartFrom(host.framesPresented, MonotonicNow());
   if (monitor != nullptr && monitor->Idle(Picture()) == Monitor::Viewer::Gone) ViewerGone();
 }
 
@@ -132,10 +129,8 @@ void SetTextMode() {
 
 void PresentFrame() {
   const FramePixels frame = Picture();
-  if (TakeContinued()) {
-    if (host.monitorOpen && ActiveMonitor() != nullptr) ActiveMonitor()->Continue();
-    host.pacer.StartFrom(host.framesPresented, MonotonicNow());
-  }
+  if (TakeContinued()) host.pacer.StartFrom(host.framesPresented, MonotonicNow());
+  terminal::Reclaim();
   for (FrameObserver* observer : host.settings.observers) observer->Observe(host.framesPresented, frame);
   if (ActiveMonitor() != nullptr && ActiveMonitor()->Present(frame) == Monitor::Viewer::Gone) ViewerGone();
   WaitForEndOfFrame();

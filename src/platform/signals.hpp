@@ -16,8 +16,8 @@ void InstallSignalHandlers();
 // Puts back the handling InstallSignalHandlers replaced.
 void RemoveSignalHandlers() noexcept;
 
-// Whether the process was continued after a stop (Ctrl-Z) since the last call: the monitor
-// then takes the screen again.
+// Whether the process was continued after a stop (Ctrl-Z) since the last call: the pacing
+// then starts again from there.
 bool TakeContinued() noexcept;
 
 // Calls `onResize` whenever the terminal's size changes, until StopWatchingTerminalSize. It

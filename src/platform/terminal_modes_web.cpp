@@ -7,9 +7,19 @@ void TakeOver() {}
 
 void SuppressEcho() {}
 
+void Reclaim() noexcept {}
+
+bool InForeground() noexcept { return true; }
+
 void SetRestoreSequence(std::string_view) {}
 
+bool ScreenHeld() noexcept { return false; }
+
 void SetErrorLineShown(bool) noexcept {}
+
+std::string AskTerminal(std::string_view, std::chrono::milliseconds, std::chrono::milliseconds) { return {}; }
+
+void AwaitAnswers() noexcept {}
 
 void GiveBack() noexcept {}
 

@@ -12,6 +12,10 @@ inline constexpr std::string_view HideCursor = "\x1b[?25l";
 inline constexpr std::string_view ShowCursor = "\x1b[?25h";
 inline constexpr std::string_view ResetAttributes = "\x1b[0m";
 inline constexpr std::string_view ClearScreen = "\x1b[2J";
+// Between frames the cursor waits at the top: a terminal made smaller while the cursor stands
+// low on the picture's screen scrolls the shell's screen too, and its lines above are lost
+// (xterm does).
+inline constexpr std::string_view CursorHome = "\x1b[H";
 // Terminals that know synchronized output show a frame only once it is complete; the others
 // ignore it.
 inline constexpr std::string_view BeginSynchronizedOutput = "\x1b[?2026h";

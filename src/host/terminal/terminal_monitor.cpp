@@ -1,15 +1,7 @@
 #include "host/terminal/terminal_monitor.hpp"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -18,47 +10,26 @@
 #include "host/terminal/terminal_keys.hpp"
 #include "host/terminal/terminal_painter.hpp"
 #include "host/terminal/terminal_pixels.hpp"
-#include "host/terminal/terminal_query.hpp"
-#include "platform/signals.hpp"
 #include "platform/terminal_keys.hpp"
 #include "platform/terminal_modes.hpp"
+#include "platform/terminal_screen.hpp"
 
 namespace dotsphere::host {
 
 namespace {
 
-volatile std::sig_atomic_t resized = 0;
-
-void OnResize(int) { resized = 1; }
+namespace terminal = platform::terminal;
 
 // Long enough for a terminal across a slow link to answer, short enough not to hold up the
 // start noticeably when it never does.
 constexpr std::chrono::milliseconds QueryTimeout{250};
-
-// Blocks as a terminal write does, but an error (the terminal gone, or no longer writable) ends
-// the run like any other failure rather than losing the picture silently.
-void WriteAll(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t count = write(STDOUT_FILENO, text.data(), text.size());
-    if (count > 0) {
-      text.remove_prefix(static_cast<std::size_t>(count));
-      continue;
-    }
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd output{STDOUT_FILENO, POLLOUT, 0};
-      poll(&output, 1, -1);
-      continue;
-    }
-    const int error = count < 0 ? errno : EIO;
-    throw platform::HostError(std::string("cannot write the picture to the terminal: ") + std::strerror(error));
-  }
-}
+// Answers slower than that still come, over a slow link: they are taken in before the terminal
+// is given back, so that the shell does not read them as typed, when they come by then.
+constexpr std::chrono::milliseconds LateAnswerPatience{2000};
 
 TerminalSize CurrentSize() {
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {};
-  return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
+  const terminal::WindowSize size = terminal::CurrentWindowSize();
+  return {size.columns, size.rows, size.pixelWidth, size.pixelHeight};
 }
 
 class TerminalMonitor final : public platform::Monitor {
@@ -69,50 +40,35 @@ class TerminalMonitor final : public platform::Monitor {
         requested_(RequestedGraphics(options.terminalGraphics, environment_)) {}
 
   void Open() override {
-    platform::WatchTerminalSize(OnResize);
-    platform::terminal::SuppressEcho();
-    ChoosePainter();
-    leave_ = std::string(painter_->Farewell()) + std::string(escapes::ResetAttributes) +
-             std::string(escapes::ClearScreen) + std::string(escapes::ShowCursor) +
-             std::string(escapes::LeaveAlternateScreen);
-    // A signal may cut a frame off anywhere: end whatever sequence it was in the middle of
-    // before the screen is put back. Only then, as terminals such as kitty take a sequence
-    // ended that never began for an error.
-    platform::terminal::SetRestoreSequence(std::string(escapes::StringTerminator) +
-                                           std::string(escapes::EndSynchronizedOutput) + leave_);
-    Enter();
-    Relayout();
-    platform::terminal::ReadKeysAsTyped();
+    terminal::OpenScreen();
+    terminal::SuppressEcho();
+    // A job started in the background takes the screen when it is brought forward.
+    if (terminal::InForeground()) TakeScreen();
   }
 
   Viewer Present(platform::FramePixels frame) override {
     if (!AnswerKeys()) return Viewer::Gone;
-    Draw(frame);
+    Draw(frame, false);
     return Viewer::Watching;
   }
 
+  // A frame held on show is drawn again only where the screen lost it.
   Viewer Idle(platform::FramePixels frame) override {
     if (!AnswerKeys()) return Viewer::Gone;
-    // A resize, or the screen taken again after a stop, while the frame is held.
-    if (resized != 0) Draw(frame);
+    Draw(frame, true);
     return Viewer::Watching;
   }
 
   void Close() override {
-    WriteAll(leave_);
-    platform::terminal::SetRestoreSequence({});
-    platform::StopWatchingTerminalSize();
-    // A late answer would reach the shell as typed input.
-    if (awaitingAnswers_) platform::terminal::DiscardPendingInput();
+    if (terminal::ScreenHeld()) terminal::WriteToScreen(leave_);
+    terminal::SetRestoreSequence({});
+    terminal::AwaitAnswers();
+    terminal::CloseScreen();
   }
 
-  void Abandon() noexcept override { platform::terminal::GiveBack(); }
-
-  // Back from a stop: the shell had the screen, so all of the picture is drawn again.
-  void Continue() override {
-    Enter();
-    resized = 1;
-    platform::terminal::ReadKeysAsTyped();
+  void Abandon() noexcept override {
+    terminal::GiveBack();
+    terminal::CloseScreen();
   }
 
  private:
@@ -120,7 +76,7 @@ class TerminalMonitor final : public platform::Monitor {
   // is read and dropped, so that it does not reach the shell after the run.
   bool AnswerKeys() {
     if (quit_) return false;
-    for (const TerminalKey key : keys_.Feed(platform::terminal::TakeTypedBytes())) {
+    for (const TerminalKey key : keys_.Feed(terminal::TakeTypedBytes())) {
       switch (key) {
         case TerminalKey::Quit:
           quit_ = true;
@@ -145,21 +101,42 @@ class TerminalMonitor final : public platform::Monitor {
     return true;
   }
 
-  void Draw(platform::FramePixels frame) {
+  void Draw(platform::FramePixels frame, bool onlyWhereLost) {
+    // Another job has the terminal: nothing of the picture goes over its screen.
+    if (!terminal::InForeground()) return;
     output_.assign(escapes::BeginSynchronizedOutput);
-    if (resized != 0) {
+    if (!terminal::ScreenHeld()) {
+      // Back from a stop, or brought forward: the shell had the screen, so all of the picture
+      // is drawn again.
+      TakeScreen();
+    } else if (terminal::Resized()) {
       Relayout();
       output_ += escapes::ResetAttributes;
       output_ += escapes::ClearScreen;
+    } else if (onlyWhereLost) {
+      return;
     }
     painter_->AppendFrame(frame, output_);
+    output_ += escapes::CursorHome;
     output_ += escapes::EndSynchronizedOutput;
-    WriteAll(output_);
+    terminal::WriteToScreen(output_);
   }
 
-  void Enter() {
-    WriteAll(std::string(escapes::EnterAlternateScreen) + std::string(escapes::HideCursor) +
-             std::string(escapes::ResetAttributes) + std::string(escapes::ClearScreen));
+  void TakeScreen() {
+    terminal::Reclaim();
+    if (!painter_) ChoosePainter();
+    // A signal may cut a frame off anywhere: end whatever sequence it was in the middle of
+    // before the screen is put back. Only then, as terminals such as kitty take a sequence
+    // ended that never began for an error.
+    terminal::SetRestoreSequence(std::string(escapes::StringTerminator) + std::string(escapes::EndSynchronizedOutput) +
+                                 leave_);
+    terminal::Resized();
+    terminal::WriteToScreen(std::string(escapes::EnterAlternateScreen) + std::string(escapes::HideCursor) +
+                            std::string(escapes::ResetAttributes) + std::string(escapes::ClearScreen) +
+                            std::string(escapes::CursorHome));
+    Relayout();
+    // Taken again after a stop, the settings are the shell's: keys come by lines again.
+    terminal::ReadKeysAsTyped();
   }
 
   // Asks the terminal what it can show, unless told or inside tmux or screen, and keeps its
@@ -174,9 +151,7 @@ class TerminalMonitor final : public platform::Monitor {
       if (requested_ == TerminalGraphics::Auto) queries += escapes::KittyGraphicsQuery;
       if (!pixelsKnown) queries += escapes::TextAreaPixelsQuery;
       queries += escapes::PrimaryDeviceAttributesQuery;
-      const std::string reply = QueryTerminal(queries, QueryTimeout);
-      answers = ParseTerminalAnswers(reply);
-      awaitingAnswers_ = !answers.answered;
+      answers = ParseTerminalAnswers(terminal::AskTerminal(queries, QueryTimeout, LateAnswerPatience));
     }
     if (pixelsKnown) {
       cellWidth_ = size.pixelWidth / std::max(size.columns, 1);
@@ -197,10 +172,12 @@ class TerminalMonitor final : public platform::Monitor {
         painter_ = MakeBraillePainter(aspect_, DetectColourMode(environment_));
         break;
     }
+    leave_ = std::string(painter_->Farewell()) + std::string(escapes::ResetAttributes) +
+             std::string(escapes::ClearScreen) + std::string(escapes::ShowCursor) +
+             std::string(escapes::LeaveAlternateScreen);
   }
 
   void Relayout() {
-    resized = 0;
     TerminalSize size = CurrentSize();
     if (size.pixelWidth <= 0 || size.pixelHeight <= 0) {
       size.pixelWidth = size.columns * std::max(cellWidth_, 1);
@@ -214,7 +191,6 @@ class TerminalMonitor final : public platform::Monitor {
   const TerminalGraphics requested_;
   int cellWidth_ = AssumedCellWidth;
   int cellHeight_ = AssumedCellHeight;
-  bool awaitingAnswers_ = false;
   TerminalKeyReader keys_;
   bool quit_ = false;  // the viewer pressed q or Esc: nothing more is drawn
   std::unique_ptr<TerminalPainter> painter_;
@@ -229,7 +205,7 @@ bool TerminalAvailable(const MonitorSurroundings& surroundings) {
 }
 
 std::unique_ptr<platform::Monitor> MakeTerminalMonitor(const MonitorOptions& options) {
-  if (const std::optional<std::string> reason = TerminalUnusable(isatty(STDOUT_FILENO) != 0, ProcessEnvironment()))
+  if (const std::optional<std::string> reason = TerminalUnusable(terminal::OutputIsTerminal(), ProcessEnvironment()))
     throw platform::HostError("cannot show the picture in the terminal: " + *reason);
   return std::make_unique<TerminalMonitor>(options);
 }
