@@ -993,7 +993,5 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-
-
 }  // namespace
 }  // namespace dotsphere

@@ -113,10 +113,6 @@ bool IsSystemInterface(const std::string& header) {
   return false;
 }
 
-// Still calling the system themselves, until their calls move behind the platform.
-const std::set<std::string> NotYetBehindThePlatform{"host/terminal/terminal_monitor.cpp",
-                                                    "host/terminal/terminal_query.cpp"};
-
 TEST(Layering, OnlyThePlatformsOwnFilesCallTheSystem) {
   for (const Include& include : ProjectIncludes()) {
     if (!include.angled || !IsSystemInterface(include.target)) continue;
@@ -124,7 +120,7 @@ TEST(Layering, OnlyThePlatformsOwnFilesCallTheSystem) {
     if (Folder(include.file) == "platform") {
       EXPECT_EQ(fs::path(include.file).extension(), ".cpp") << where << ": a platform header names no system's own";
     } else {
-      EXPECT_TRUE(NotYetBehindThePlatform.contains(include.file)) << where << ": call it through src/platform";
+      ADD_FAILURE() << where << ": call it through src/platform";
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include "host/terminal/terminal_environment.hpp"
 #include "platform/host.hpp"
+#include "platform/terminal_answers.hpp"
 
 namespace dotsphere::host {
 namespace {
@@ -135,6 +136,40 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"the pixel size alone, cut off", "\x1b[4;600;800t\x1b[?64;4", {false, false, false, 800, 600}},
         AnswerCase{"a key typed meanwhile", "x\x1b[?62;4c", {true, false, true, 0, 0}},
         AnswerCase{"a nonsense size", "\x1b[4;0;99999999t", {}}));
+
+struct FilterCase {
+  const char* what;
+  std::string input;  // as read from the terminal, the end of the wait after it
+  std::string answers;
+  std::string keys;
+  bool complete;
+};
+
+class AnswersAmongKeys : public testing::TestWithParam<FilterCase> {};
+
+// What the terminal answers is told from what the user typed, whichever comes first.
+TEST_P(AnswersAmongKeys, AreToldApart) {
+  const FilterCase& c = GetParam();
+  platform::terminal::AnswerFilter filter;
+  for (const char byte : c.input) filter.Feed(byte);
+  filter.Finish();
+  EXPECT_EQ(filter.Answers(), c.answers) << c.what;
+  EXPECT_EQ(filter.Keys(), c.keys) << c.what;
+  EXPECT_EQ(filter.Complete(), c.complete) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, AnswersAmongKeys,
+    testing::Values(
+        FilterCase{"answers alone", "\x1b_Gi=31;OK\x1b\\\x1b[4;600;800t\x1b[?62;c",
+                   "\x1b_Gi=31;OK\x1b\\\x1b[4;600;800t\x1b[?62;c", "", true},
+        FilterCase{"keys around them", "ls\n\x1b[?1;2cvi\n", "\x1b[?1;2c", "ls\nvi\n", true},
+        // Arrow and function keys, Escape alone and with Alt: sequences too, but typed.
+        FilterCase{"keys that are sequences", "\x1b[A\x1b[1;5C\x1b[15~\x1bx\x1b\x1b[?6c\x1b", "\x1b[?6c",
+                   "\x1b[A\x1b[1;5C\x1b[15~\x1bx\x1b\x1b", true},
+        FilterCase{"an answer cut off by the end of the wait", "a\x1b[?63;1", "", "a", false},
+        FilterCase{"a string that is no answer", "\x1b_Xy\x1b\\\x1b[?1c", "\x1b[?1c", "\x1b_Xy\x1b\\", true},
+        FilterCase{"a string broken off by a key", "\x1b_Gi=31\x1bq\x1b[?1c", "\x1b[?1c", "\x1b_Gi=31\x1bq", true}));
 
 }  // namespace
 }  // namespace dotsphere::host

@@ -598,5 +598,79 @@ INSTANTIATE_TEST_SUITE_P(
                     QueryCase{"inside tmux", {"TMUX=/tmp/tmux-0/default,1,0"}, "", false, ""},
                     QueryCase{"told braille", {"DOTSPHERE_TERMINAL_GRAPHICS=braille"}, "", false, ""}));
 
+enum class LateEnding { Finished, Terminated, CtrlC };
+
+struct LateCase {
+  const char* what;
+  std::string answer;  // sent a while after the program has given up waiting; empty: never
+  LateEnding ending;
+  std::string left;  // what the shell then reads
+};
+
+void PrintTo(const LateCase& c, std::ostream* out) { *out << c.what; }
+
+class LateAnswers : public testing::TestWithParam<LateCase> {};
+
+// Over a slow link the answers come after the picture has started: none of them reaches the
+// shell as typed input, whatever ends the run. Keys typed during the run are the run's (its
+// pacing and quit keys); those typed while an ending waits for the answers go to the shell.
+TEST_P(LateAnswers, NeverReachTheShell) {
+  const LateCase& c = GetParam();
+  const std::vector<std::string> command{"/usr/bin/env",
+                                         "-u",
+                                         "TMUX",
+                                         "-u",
+                                         "STY",
+                                         "-u",
+                                         "DOTSPHERE_TERMINAL_GRAPHICS",
+                                         "TERM=xterm-256color",
+                                         Program,
+                                         "--display",
+                                         "terminal",
+                                         "--rate",
+                                         "100",
+                                         "--seed",
+                                         "9"};
+  std::string shown;
+  const auto type = [](int master, std::string_view keys) {
+    ASSERT_EQ(write(master, keys.data(), keys.size()), std::ssize(keys));
+  };
+  const TerminalResult result = RunInTerminal(command, [&](int pid, int master) {
+    ASSERT_TRUE(ReadUntil(master, shown, "\x1b[c"));
+    ASSERT_TRUE(ReadUntil(master, shown, EnterAlternateScreen)) << "the start waits only a little";
+    ASSERT_TRUE(ReadUntil(master, shown, EndSynchronized));
+    if (c.ending == LateEnding::Terminated) {
+      kill(pid, SIGTERM);
+      // The screen is given back first; then the ending waits for the answers.
+      ASSERT_TRUE(ReadUntil(master, shown, testing_support::TerminalGivenBackCutShort));
+    }
+    type(master, "one\n");
+    if (!c.answer.empty()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      type(master, c.answer);
+    }
+    if (c.ending == LateEnding::Terminated) return;
+    type(master, "two\x1b[A\n");  // an arrow key is a sequence too, but no answer
+    if (c.ending == LateEnding::CtrlC) type(master, "\x03");
+  });
+  const int status = c.ending == LateEnding::Finished     ? platform::ExitFinished
+                     : c.ending == LateEnding::Terminated ? platform::ExitOnSignal(SIGTERM)
+                                                          : platform::ExitCtrlBreak;
+  EXPECT_EQ(result.process.exitStatus, status) << c.what;
+  EXPECT_EQ(result.input, c.left) << c.what;
+  EXPECT_TRUE(HasBraille(shown + result.process.out)) << c.what << ": drawn with what the start knew";
+  EXPECT_EQ(result.after.c_lflag, result.before.c_lflag) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, LateAnswers,
+    testing::Values(LateCase{"sixel, the run finished", "\x1b[4;480;800t\x1b[?63;1;4c", LateEnding::Finished, ""},
+                    LateCase{"kitty, the run finished", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", LateEnding::Finished, ""},
+                    LateCase{"kitty, ended by SIGTERM", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", LateEnding::Terminated,
+                             "one\n"},
+                    // The original empties the keyboard buffer after a Ctrl-Break.
+                    LateCase{"sixel, Ctrl-C", "\x1b[?63;1;4c", LateEnding::CtrlC, ""},
+                    LateCase{"no answer ever", "", LateEnding::Finished, ""}));
+
 }  // namespace
 }  // namespace dotsphere

@@ -57,6 +57,11 @@ void SuppressEcho() {
   if (saved.input) SetConsoleMode(Input(), saved.inputMode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
 }
 
+// A console knows no jobs: the program has it all the time.
+void Reclaim() noexcept {}
+
+bool InForeground() noexcept { return true; }
+
 void SetRestoreSequence(std::string_view sequence) {
   restoreLength = 0;
   const std::size_t length = std::min(sequence.size(), restoreSequence.size());
@@ -82,6 +87,13 @@ void GiveBack() noexcept {
     saved.input = false;
   }
 }
+
+bool ScreenHeld() noexcept { return restoreLength > 0; }
+
+// Nothing asks the console yet (it builds no terminal display).
+std::string AskTerminal(std::string_view, std::chrono::milliseconds, std::chrono::milliseconds) { return {}; }
+
+void AwaitAnswers() noexcept {}
 
 void SetErrorLineShown(bool shown) noexcept { InterlockedExchange(&errorLineShown, shown ? 1 : 0); }
 

@@ -168,6 +168,14 @@ TerminalResult RunInTerminal(const std::vector<std::string>& arguments,
   if (WIFEXITED(status)) result.process.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.process.signal = WTERMSIG(status);
   tcgetattr(secondary, &result.after);
+  termios raw = result.after;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(secondary, TCSANOW, &raw);
+  char buffer[256];
+  for (ssize_t count; (count = read(secondary, buffer, sizeof buffer)) > 0;)
+    result.input.append(buffer, static_cast<std::size_t>(count));
   close(secondary);
   DrainUntilClosed(master, result.process.out);
   close(master);

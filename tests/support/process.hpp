@@ -38,6 +38,7 @@ struct TerminalResult {
   ProcessResult process;  // out holds everything the terminal showed
   termios before{};
   termios after{};
+  std::string input;  // what the terminal's input still held for the shell after the run
 };
 
 // Runs the program on a new pseudo-terminal as its controlling terminal, so that it is the
