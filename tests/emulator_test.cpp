@@ -45,6 +45,8 @@ using testing_support::X11Session;
 // Loose: each state waited for comes within a second or two on an idle machine.
 constexpr auto Patience = std::chrono::seconds(60);
 constexpr const char* Title = "dotsphere-emulator-test";
+// What the shell shows before the run, in the first row.
+constexpr const char* LineAbove = "shown before the run";
 constexpr int Seed = 77;
 constexpr const char* Rate = "10";
 // Far enough into the run that the sphere is whole and the terminal has replaced the picture
@@ -337,6 +339,7 @@ class EmulatorPictures : public testing::TestWithParam<EmulatorCase> {
     const fs::path script = scratch / "run.sh";
     std::ofstream(script) << ShellQuoted(DOTSPHERE_TERMINAL_SIZE_PROBE) << " "
                           << ShellQuoted((scratch / "size").string()) << " || exit 1\n"
+                          << "echo " << ShellQuoted(LineAbove) << "\n"
                           << "sh " << ShellQuoted(program.string()) << " 2>/dev/null\n"
                           << "echo $? >" << status << ".partial && mv " << status << ".partial " << status << "\n";
     return script;
@@ -497,6 +500,11 @@ void EmulatorPictures::Watch() {
   ASSERT_TRUE(shot);
   if (const char* folder = std::getenv("DOTSPHERE_SCREENSHOTS")) WritePng(fs::path(folder) / c.what, *shot);
 
+  // Made small and then large again while the picture is on: the shell's screen keeps its lines.
+  x11.Resize(*window, (2 * grid.left + grid.columns * grid.cellWidth) / 2,
+             (2 * grid.top + grid.rows * grid.cellHeight) / 2);
+  ASSERT_TRUE(WaitForFrame(frames, LastFrameWritten(frames) + 5));
+
   // Made narrow and tall, as a user drags its border, so that the picture now fills the width
   // where it filled the height: at least 660 pixels wide, so that each frame pixel still has a
   // centre of its own, and some rows taller than the picture.
@@ -509,15 +517,19 @@ void EmulatorPictures::Watch() {
   ASSERT_TRUE(LookAtAFrame(*window, resized, pid, "after a resize"));
 
   // Ended as a user's kill ends it, which gives the terminal back as the last frame does: the
-  // screen as it was before, empty but for the cursor and kitty's line on holding the window.
+  // screen as it was before, empty but for the line above, the cursor and kitty's line on
+  // holding the window.
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   const auto status = WaitForFile(scratch / "status");
   ASSERT_TRUE(status) << "dotsphere did not end on SIGTERM";
   EXPECT_EQ(std::stoi(*status), 128 + SIGTERM);
   EXPECT_EQ(ReadWhole(scratch / "err").value_or("?"), "");
-  const int textBelow = resized.top + 2 * resized.cellHeight;
-  const auto after = WaitForStill(
-      *window, [&](const Screenshot& candidate) { return Drawn(candidate, background, textBelow).Empty(); });
+  const int textBelow = resized.top + 3 * resized.cellHeight;
+  const auto after = WaitForStill(*window, [&](const Screenshot& candidate) {
+    const Rect text = Drawn(candidate, background);
+    return Drawn(candidate, background, textBelow).Empty() && !text.Empty() &&
+           text.top < resized.top + resized.cellHeight;
+  });
   // What stayed, to look at.
   if (const char* folder = std::getenv("DOTSPHERE_SCREENSHOTS"); folder && !after)
     if (auto last = x11.Capture(*window)) WritePng(fs::path(folder) / (std::string(c.what) + "-after"), *last);
