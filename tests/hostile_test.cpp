@@ -652,6 +652,9 @@ TEST_P(UnhelpfulDesktops, AreGivenUpOnSoonAndNamedInOneLine) {
   EXPECT_EQ(automatic.err, "") << "the libraries' own words too are kept from stderr";
   EXPECT_EQ(EntryNames(scratch / "frames").size(), static_cast<std::size_t>(AnimationFrames)) << "ran without it";
 
+#if !defined(DOTSPHERE_HAVE_WINDOW)
+  GTEST_SKIP() << "built without the window monitor, which --display window names";
+#endif
   // Trying the other window systems loads libraries (D-Bus) that keep memory to the end, as in
   // the window tests; the sanitizer build must not count that.
   std::vector<std::string> environment = desktop.Environment();
