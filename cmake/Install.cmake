@@ -90,6 +90,15 @@ if(TARGET dotsphere_video)
 endif()
 install(FILES ${DOTSPHERE_MANUAL}.gz ${manual_links} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES data/dotsphere.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The screensaver entry where MATE's screensaver looks for its modules (under every data folder
+# of XDG's, ~/.local/share among them). xscreensaver lists only the modules named in its
+# `programs` resource, which no file can add to; its settings dialog describes one named there
+# from its configuration folder, which it reads in /usr alone.
+install(FILES data/screensaver/dotsphere.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers)
+install(CODE "if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+  file(INSTALL ${PROJECT_SOURCE_DIR}/data/screensaver/dotsphere.xml
+       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/xscreensaver/config\")
+endif()")
 install(FILES ${reference}/${DOTSPHERE_APPSTREAM_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size IN LISTS icon_sizes)
   install(FILES ${icons}/${size}x${size}/dotsphere.png

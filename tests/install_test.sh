@@ -77,6 +77,8 @@ cmake --install "$build" --prefix "$root/home/.local" >/dev/null
 for file in share/man/man6/dotsphere.6.gz share/zsh/site-functions/_dotsphere; do
   [ -f "$root/home/.local/$file" ] || fail "no $file under a user's prefix"
 done
+# xscreensaver's settings read module descriptions from /usr alone.
+[ ! -e "$root/home/.local/share/xscreensaver" ] || fail "xscreensaver's configuration under a user's prefix"
 outside=$(find "$root" -mindepth 1 -maxdepth 1 ! -name home)
 [ -z "$outside" ] || fail "installed outside the prefix: $outside"
 
@@ -87,6 +89,8 @@ expected=(
   games/dotsphere
   share/man/man6/dotsphere.6.gz
   share/applications/dotsphere.desktop
+  share/applications/screensavers/dotsphere.desktop
+  share/xscreensaver/config/dotsphere.xml
   share/icons/hicolor/256x256/apps/dotsphere.png
   share/icons/hicolor/48x48/apps/dotsphere.png
   share/icons/hicolor/scalable/apps/dotsphere.svg
@@ -140,6 +144,10 @@ size=$(od -An -tu1 -j16 -N8 "$usr/share/icons/hicolor/256x256/apps/dotsphere.png
 [ "$size" = " 0 0 1 0 0 0 1 0" ] || fail "the 256x256 icon is not 256x256:$size"
 
 desktop-file-validate "$usr/share/applications/dotsphere.desktop"
+# A screensaver's category is none of the menus' main ones, which the validator hints at.
+screensaver_lint=$(desktop-file-validate "$usr/share/applications/screensavers/dotsphere.desktop" 2>&1) ||
+  fail "the screensaver entry: $screensaver_lint"
+[ -z "$(grep -v ': hint: ' <<<"$screensaver_lint")" ] || fail "the screensaver entry: $screensaver_lint"
 appstreamcli validate --no-net "${metainfo[0]}" >/dev/null || appstreamcli validate --no-net "${metainfo[0]}" >&2 ||
   fail "AppStream metadata"
 lint=$(zcat "$usr/share/man/man6/dotsphere.6.gz" | mandoc -T lint 2>&1) || true

@@ -178,6 +178,52 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCommandLine{{"--loop", "--display=none"}, "--loop needs a display that someone watches"},
                     BadCommandLine{{"--seed", "1", "--", "--help"}, "unexpected argument '--help'"}));
 
+// Another program's window is drawn into by the window display alone, without end.
+const std::vector<BadCommandLine> IntoAWindowErrors {
+#if defined(DOTSPHERE_HAVE_WINDOW)
+  BadCommandLine{{"--window-id", "9", "--display", "terminal"},
+                 "--window-id draws into an X window, not with --display terminal"},
+      BadCommandLine{{"--display=none", "--root"}, "--root draws into an X window, not with --display none"},
+      BadCommandLine{{"--window-id", "9", "--frames", "out"},
+                     "--window-id runs without end: --frames keeps a single run, so leave out --frames"},
+      BadCommandLine{{"--root", "--loop", "--record", "a.gif"},
+                     "--loop runs without end: --record keeps a single run, so leave out --loop"},
+#else
+  BadCommandLine{{"--window-id", "9"}, "--window-id needs the window display, which this build does not have"},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(IntoAWindow, ParseOptionsErrors, testing::ValuesIn(IntoAWindowErrors));
+
+TEST(ParseOptions, AWindowIdIsASeedsNumberButZero) {
+  EXPECT_EQ(Parse({"--window-id", "0x2A00007"}).monitorOptions.foreignWindow, 0x2A00007u);
+  EXPECT_EQ(Parse({"--window-id=4294967295"}).monitorOptions.foreignWindow, 4294967295u);
+  for (const char* text : {"0", "0x0", "4294967296", "-5", "window", ""}) {
+    try {
+      Parse({"--window-id", text});
+      ADD_FAILURE() << text << " was taken";
+    } catch (const UsageError& error) {
+      EXPECT_EQ(std::string(error.what()), "invalid --window-id '" + std::string(text) +
+                                               "': expected an X window's id from 1 to 4294967295, decimal or "
+                                               "0x-hexadecimal");
+    }
+  }
+}
+
+#if defined(DOTSPHERE_HAVE_WINDOW)
+// Drawing into another program's window is the window display's, and loops as --loop does.
+TEST(ParseOptions, AWindowToDrawIntoMeansTheWindowDisplayLooping) {
+  for (const std::vector<const char*>& arguments :
+       {std::vector<const char*>{"--window-id", "7"}, {"--root"}, {"-root", "--display", "window"}}) {
+    const Options options = Parse(arguments);
+    EXPECT_EQ(options.display, "window") << arguments[0];
+    EXPECT_TRUE(options.loop) << arguments[0];
+  }
+  EXPECT_TRUE(Parse({"--root"}).root);
+  EXPECT_FALSE(Parse({"--root"}).monitorOptions.foreignWindow) << "the window is found when the run starts";
+}
+#endif
+
 TEST(ParseOptions, HelpOrVersionStopsTheReadingAsGnuToolsDo) {
   EXPECT_TRUE(Parse({"--help", "--bogus"}).help);
   EXPECT_TRUE(Parse({"-V", "--seed", "x", "extra"}).version);

@@ -9,6 +9,7 @@
 
 #include "app/options.hpp"
 #include "app/reference.hpp"
+#include "host/environment.hpp"
 #include "host/monitors.hpp"
 #include "host/output/escape_controls.hpp"
 #include "host/output/progress_line.hpp"
@@ -44,10 +45,39 @@ bool Print(const std::string& text, const char* what, bool outputClosed) {
   return written;
 }
 
-int Run(const Options& options) {
+// The window a screensaver daemon has made for its module to draw into, which it names in
+// XSCREENSAVER_WINDOW; the window display draws there, without end, unless the command line
+// names a window. False, with a message, when the variable names none.
+bool TakeScreensaverWindow(Options& options, const host::MonitorChoice& choice) {
+  if (choice.name != "window" || options.monitorOptions.foreignWindow) return true;
+  const char* named = host::ProcessEnvironment()(ScreensaverWindowVariable);
+  if (named == nullptr || *named == '\0') {
+    if (options.root) options.monitorOptions.foreignWindow = 0;
+    return true;
+  }
+  options.monitorOptions.foreignWindow = ParseWindowId(named);
+  if (!options.monitorOptions.foreignWindow) {
+    Complain(std::string("invalid ") + ScreensaverWindowVariable + " '" + named +
+             "': expected an X window's id from 1 to 4294967295, decimal or 0x-hexadecimal");
+    return false;
+  }
+  if (options.recordFile || options.framesFolder) {
+    Complain(std::string(ScreensaverWindowVariable) + " names a screensaver's window, shown without end: " +
+             (options.recordFile ? "--record" : "--frames") + " keeps a single run");
+    return false;
+  }
+  options.loop = true;
+  return true;
+}
+
+int Run(Options options) {
   // From here on an ending from outside removes whatever file is being written.
   platform::TakeOverSignals();
   const host::MonitorChoice& choice = host::ResolveMonitor(options.display, host::ProcessSurroundings());
+  if (!TakeScreensaverWindow(options, choice)) {
+    platform::EndRun();
+    return platform::ExitHostFailure;
+  }
   if (options.loop && !choice.watched) {
     Complain("--loop needs a window or a terminal to show the picture in, and there is neither here");
     platform::EndRun();

@@ -269,7 +269,9 @@ std::string FishCompletion(std::span<const std::string_view> programs) {
     script += command + " -f\n";
     for (const OptionRow& option : OptionTable()) {
       std::string line = command;
-      if (!option.shortName.empty()) line += " -s " + std::string(option.shortName.substr(1));
+      // A single dash before a whole word is an old-style option to fish, as X programs take them.
+      if (!option.shortName.empty())
+        line += (option.shortName.size() > 2 ? " -o " : " -s ") + std::string(option.shortName.substr(1));
       line += " -l " + std::string(option.name.substr(2));
       switch (KindOf(option)) {
         case ValueKind::None:
@@ -391,6 +393,12 @@ std::string ManualPage(std::string_view version, std::string_view date, std::spa
       ".TP\n"
       ".B dotsphere \\-\\-display none \\-\\-rate 0 \\-\\-frames out\n"
       "Write the 400 frames as out/frame\\-000.png to out/frame\\-399.png.\n"
+      ".TP\n"
+      ".B dotsphere \\-\\-root\n"
+      "As a screensaver daemon's module: draw without end into the window that\n"
+      "XSCREENSAVER_WINDOW names, until the daemon's SIGTERM ends the run.\n"
+      "In xscreensaver's list, the line \\(lq\\(dqdotsphere\\(dq dotsphere \\-\\-root\\(rq\n"
+      "of the programs resource in \\(ti/.xscreensaver adds it.\n"
       ".SH AUTHORS\n"
       "The dotsphere authors.\n"
       "dotsphere is free software under the MIT License.\n"
@@ -405,7 +413,10 @@ std::string ManualPage(std::string_view version, std::string_view date, std::spa
       ".BR kitty (1),\n"
       ".BR tmux (1),\n"
       ".BR screen (1)\n"
-      "for the terminal display.\n";
+      "for the terminal display;\n"
+      ".BR xscreensaver (1),\n"
+      ".BR mate\\-screensaver (1)\n"
+      "for the screensaver.\n";
   return page;
 }
 

@@ -20,6 +20,9 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The display that draws into another program's window.
+constexpr std::string_view WindowDisplay = "window";
+
 std::string DisplayNames() {
   std::string names(host::AutoMonitor);
   for (const host::MonitorChoice& choice : host::MonitorChoices()) {
@@ -72,6 +75,12 @@ std::optional<std::uint32_t> ParseSeed(std::string_view text) {
   const auto [stop, error] = std::from_chars(text.data(), end, value, base);
   if (text.empty() || error != std::errc{} || stop != end || text[0] == '-' || text[0] == '+') return std::nullopt;
   return value;
+}
+
+std::optional<std::uint32_t> ParseWindowId(std::string_view text) {
+  const std::optional<std::uint32_t> id = ParseSeed(text);
+  if (!id || *id == 0) return std::nullopt;
+  return id;
 }
 
 std::optional<double> ParseRate(std::string_view text) {
@@ -232,6 +241,15 @@ void SetFullscreen(Options& options, std::string_view) { options.monitorOptions.
 
 void SetLoop(Options& options, std::string_view) { options.loop = true; }
 
+void SetWindowId(Options& options, std::string_view text) {
+  options.monitorOptions.foreignWindow = ParseWindowId(text);
+  if (!options.monitorOptions.foreignWindow)
+    throw UsageError("invalid --window-id '" + std::string(text) +
+                     "': expected an X window's id from 1 to 4294967295, decimal or 0x-hexadecimal");
+}
+
+void SetRoot(Options& options, std::string_view) { options.root = true; }
+
 void SetTerminalGraphics(Options& options, std::string_view text) {
   options.monitorOptions.terminalGraphics = host::ParseTerminalGraphics(text);
   if (!options.monitorOptions.terminalGraphics)
@@ -310,6 +328,17 @@ const std::array Table{
               "until q, Esc, closing the window, Ctrl-C (at the end of that run) or a signal ends it; for a display "
               "that someone watches, and not with --record or --frames, which keep one run",
               SetLoop},
+    OptionRow{"--window-id", "", "ID", OptionGroup::General,
+              "draw into the existing X window ID (decimal or 0x-hexadecimal) instead of opening one, as a "
+              "screensaver does: the picture at its shape, centred on black, following the window's size, which "
+              "is left as its owner made it. It loops as --loop does, answers no key, and ends on a signal "
+              "(SIGTERM: at once and silently, status 143). Without it, the window display draws so into the "
+              "window that XSCREENSAVER_WINDOW names",
+              SetWindowId},
+    OptionRow{"--root", "-root", "", OptionGroup::General,
+              "as --window-id, into the window that XSCREENSAVER_WINDOW names, or else into the whole screen (its "
+              "root window): what screensaver daemons ask of their modules",
+              SetRoot},
     OptionRow{"--help", "-h", "", OptionGroup::General, "show this help and exit", SetHelp},
     OptionRow{"--version", "-V", "", OptionGroup::General, "show the version and exit", SetVersion},
     OptionRow{"--scale", "", "N", OptionGroup::Window,
@@ -461,11 +490,23 @@ Options ParseOptions(std::span<const char* const> arguments) {
   if (options.recordFile && options.framesFolder && IsOneOfTheFrames(*options.recordFile, *options.framesFolder))
     throw UsageError("--record " + options.recordFile->string() + " would overwrite one of the frames in --frames " +
                      options.framesFolder->string());
+  // Another program's window is drawn into by the window display alone, until that program
+  // ends the run.
+  const char* intoWindow = options.monitorOptions.foreignWindow ? "--window-id" : options.root ? "--root" : nullptr;
+  if (intoWindow != nullptr && !host::IsMonitorName(WindowDisplay))
+    throw UsageError(std::string(intoWindow) + " needs the window display, which this build does not have");
+  if (intoWindow != nullptr && options.display == host::AutoMonitor) options.display = WindowDisplay;
+  if (intoWindow != nullptr && options.display != WindowDisplay)
+    throw UsageError(std::string(intoWindow) + " draws into an X window, not with --display " + options.display);
   // A run without end cannot be kept whole, nor shown to nobody.
-  if (options.loop && (options.recordFile || options.framesFolder))
-    throw UsageError(std::string("--loop runs without end: ") + (options.recordFile ? "--record" : "--frames") +
-                     " keeps a single run, so leave out --loop");
+  const char* endless = options.loop ? "--loop" : intoWindow;
+  if (endless != nullptr && (options.recordFile || options.framesFolder)) {
+    const char* keeper = options.recordFile ? "--record" : "--frames";
+    throw UsageError(std::string(endless) + " runs without end: " + keeper + " keeps a single run, so leave out " +
+                     (options.loop ? "--loop" : keeper));
+  }
   if (options.loop && options.display == "none") throw UsageError("--loop needs a display that someone watches");
+  if (intoWindow != nullptr) options.loop = true;
   if (options.recordSize && (options.recorder == nullptr || options.recorder->scaling == host::RecordScaling::None))
     throw UsageError("--record-size is for recordings to " + ScaledFormats());
   // Repeating whole pixels cannot make a frame smaller without dropping dots.

@@ -30,6 +30,8 @@ struct Options {
   const host::RecorderChoice* recorder = nullptr;  // the format of recordFile
   std::optional<host::VideoSize> recordSize;
   bool loop = false;
+  // Into the window that XSCREENSAVER_WINDOW names, or the screen's root window without it.
+  bool root = false;
 };
 
 class UsageError : public std::runtime_error {
@@ -42,6 +44,8 @@ Options ParseOptions(std::span<const char* const> arguments);
 
 // Decimal or 0x-hexadecimal, 0 to 4294967295.
 std::optional<std::uint32_t> ParseSeed(std::string_view text);
+// An X window's id: decimal or 0x-hexadecimal, 1 to 4294967295.
+std::optional<std::uint32_t> ParseWindowId(std::string_view text);
 // A non-negative decimal number such as 70 or 70.086.
 std::optional<double> ParseRate(std::string_view text);
 // A whole number from 1 to MaxScale.

@@ -41,6 +41,9 @@ const std::array Environment{
     EnvironmentVariable{"XDG_RUNTIME_DIR",
                         "where Wayland's socket is; with neither it nor WAYLAND_DISPLAY set, no Wayland window is "
                         "tried"},
+    EnvironmentVariable{ScreensaverWindowVariable,
+                        "the X window (decimal or 0x-hexadecimal) that a screensaver daemon has made for its module: "
+                        "the window display draws into it as --window-id does, unless --window-id names another"},
     EnvironmentVariable{"SDL_VIDEODRIVER",
                         "the one window system the window uses, such as x11 or wayland (default: the first that "
                         "shows a real window)"},

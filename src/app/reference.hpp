@@ -21,6 +21,9 @@ struct EnvironmentVariable {
 
 std::span<const EnvironmentVariable> EnvironmentTable();
 
+// Where a screensaver daemon names the window it has made for its module.
+inline constexpr const char* ScreensaverWindowVariable = "XSCREENSAVER_WINDOW";
+
 // The keys a watched run answers, and where.
 struct KeyBinding {
   std::vector<std::string_view> keys;  // {"q", "Esc"}

@@ -4,6 +4,7 @@
 // without the program's clean-up. Built with the window; a platform without X11 answers
 // Accepted, empty and true, and does nothing.
 
+#include <cstdint>
 #include <string>
 
 struct SDL_Window;
@@ -28,6 +29,17 @@ std::string TakeWindowError();
 
 // Whether the window system still has `window` (true where it cannot tell).
 bool WindowStillThere(SDL_Window* window);
+
+// Whether the X server that DISPLAY names has the window `id`, asked on a connection of its own
+// before SDL is given the window, as SDL reads a window it is handed without checking that it
+// is there. An `id` of 0 asks for the screen's root window and is set to its id. Why not, in
+// `reason`.
+bool FindX11Window(std::uint32_t& id, std::string& reason);
+
+// Once SDL draws into a window that another program made: SDL does not listen to such a window
+// by itself, so that it hears of its resizes and exposes only from here. Nothing else is asked
+// of the window: its keys, pointer and focus stay its owner's.
+void FollowForeignWindow(SDL_Window* window);
 
 // Before SDL takes `window` down. SDL unmaps a shown window first and waits for the X server to
 // report it unmapped; a window destroyed from outside never is, so then that report is queued

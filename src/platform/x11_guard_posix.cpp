@@ -47,6 +47,13 @@ bool Exists(const X11Window& window) {
   return XGetWindowAttributes(window.display, window.window, &attributes) != 0;
 }
 
+bool lookupFailed = false;
+
+int OnLookupError(Display*, XErrorEvent*) {
+  lookupFailed = true;
+  return 0;
+}
+
 }  // namespace
 
 X11Answer AskX11Server(double seconds) {
@@ -82,6 +89,32 @@ std::string TakeWindowError() {
 bool WindowStillThere(SDL_Window* window) {
   const std::optional<X11Window> x11 = X11WindowOf(window);
   return !x11 || Exists(*x11);
+}
+
+bool FindX11Window(std::uint32_t& id, std::string& reason) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    reason = "the X server does not take a connection";
+    return false;
+  }
+  if (id == 0) id = static_cast<std::uint32_t>(DefaultRootWindow(display));
+  // Only this question's error is caught here, and the handler before it put back.
+  lookupFailed = false;
+  const auto previous = XSetErrorHandler(OnLookupError);
+  XWindowAttributes attributes{};
+  const bool found = XGetWindowAttributes(display, id, &attributes) != 0 && !lookupFailed;
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(display);
+  if (!found) reason = "there is no such window";
+  return found;
+}
+
+void FollowForeignWindow(SDL_Window* window) {
+  const std::optional<X11Window> x11 = X11WindowOf(window);
+  if (!x11) return;
+  XSelectInput(x11->display, x11->window, StructureNotifyMask | ExposureMask);
+  XFlush(x11->display);
 }
 
 void PrepareToDestroy(SDL_Window* window) {

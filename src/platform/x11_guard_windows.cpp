@@ -13,6 +13,13 @@ std::string TakeWindowError() { return {}; }
 
 bool WindowStillThere(SDL_Window*) { return true; }
 
+bool FindX11Window(std::uint32_t&, std::string& reason) {
+  reason = "this system has no X windows";
+  return false;
+}
+
+void FollowForeignWindow(SDL_Window*) {}
+
 void PrepareToDestroy(SDL_Window*) {}
 
 }  // namespace dotsphere::platform

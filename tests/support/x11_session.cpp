@@ -224,6 +224,51 @@ void X11Session::Resize(Window window, int width, int height) {
   XFlush(display_);
 }
 
+Window X11Session::CreateWindow(const std::string& title, int width, int height, std::uint32_t background) {
+  const Window window = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, static_cast<unsigned>(width),
+                                            static_cast<unsigned>(height), 0, 0, background);
+  XStoreName(display_, window, title.c_str());
+  XMapWindow(display_, window);
+  XSync(display_, False);
+  return window;
+}
+
+void X11Session::DestroyWindow(Window window) {
+  XDestroyWindow(display_, window);
+  XSync(display_, False);
+}
+
+bool X11Session::IsMapped(Window window) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display_, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+std::map<std::string, std::string> X11Session::Properties(Window window) {
+  std::map<std::string, std::string> properties;
+  int count = 0;
+  Atom* names = XListProperties(display_, window, &count);
+  for (int i = 0; i < count; ++i) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, window, names[i], 0, 1 << 20, False, AnyPropertyType, &type, &format, &items,
+                           &remaining, &data) != Success)
+      continue;
+    // Xlib hands 32-bit items over as longs.
+    const std::size_t size = format == 32 ? sizeof(long) : static_cast<std::size_t>(format / 8);
+    std::string value = std::to_string(type) + "/" + std::to_string(format) + ":";
+    if (data != nullptr) value.append(reinterpret_cast<const char*>(data), items * size);
+    if (data != nullptr) XFree(data);
+    char* name = XGetAtomName(display_, names[i]);
+    properties[name != nullptr ? name : std::to_string(names[i])] = value;
+    if (name != nullptr) XFree(name);
+  }
+  if (names != nullptr) XFree(names);
+  return properties;
+}
+
 std::vector<unsigned long> X11Session::Icon(Window window) {
   Atom type = None;
   int format = 0;

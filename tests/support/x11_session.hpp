@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,13 @@ class X11Session {
   bool PressKeys(const std::string& keys);
   void RequestClose(Window window);                   // WM_PROTOCOLS / WM_DELETE_WINDOW
   void Resize(Window window, int width, int height);  // as a user dragging its border
+  // A window of this session's own, mapped, as a screensaver daemon makes one for its module;
+  // its background is `background` (0xRRGGBB) wherever nothing has drawn.
+  Window CreateWindow(const std::string& title, int width, int height, std::uint32_t background);
+  void DestroyWindow(Window window);
+  bool IsMapped(Window window);
+  // Every property of the window, by name, with its type, format and bytes.
+  std::map<std::string, std::string> Properties(Window window);
   // The window's _NET_WM_ICON: width, height, then 0xAARRGGBB pixels; empty when it has none.
   std::vector<unsigned long> Icon(Window window);
 

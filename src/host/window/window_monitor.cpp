@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -206,8 +207,10 @@ PixelRect Union(const PixelRect& a, const PixelRect& b) {
 class WindowMonitor final : public platform::Monitor {
  public:
   explicit WindowMonitor(const MonitorOptions& options) : options_(options) {
+    // Another program's window is an X window by its id.
     const std::vector<std::string> drivers =
-        WindowDriversToTry(ProcessEnvironment(), BuiltInVideoDrivers(), /*automatic=*/false);
+        options.foreignWindow ? std::vector<std::string>{"x11"}
+                              : WindowDriversToTry(ProcessEnvironment(), BuiltInVideoDrivers(), /*automatic=*/false);
     std::string reason;
     if (!StartVideo(drivers, reason)) throw platform::HostError("cannot open a window: " + reason);
   }
@@ -222,6 +225,10 @@ class WindowMonitor final : public platform::Monitor {
     // put in its place uploads and draws the whole window for each update (and under a virtual
     // X server runs OpenGL on the CPU).
     if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (options_.foreignWindow) {
+      OpenForeign(*options_.foreignWindow);
+      return;
+    }
     const PixelRect placement = StartingPlacement(options_);
     // Hidden until its surface is made, which may replace the window with one of its own (where
     // the surface is a texture on the GPU): only the window that shows the picture ever appears.
@@ -243,11 +250,7 @@ class WindowMonitor final : public platform::Monitor {
       throw platform::HostError("lost the window: " + (lost.empty() ? std::string("destroyed from outside") : lost));
     }
     SDL_ShowWindow(window_);
-    shownFrame_ = -1;
-    // Black from the first moment, before the first frame is ready.
-    static constexpr std::array<std::uint8_t, platform::ScreenBytes> Black{};
-    repaint_ = true;
-    Draw(platform::FramePixels(Black.data(), platform::ScreenBytes));
+    ShowBlack();
   }
 
   Viewer Present(platform::FramePixels frame) override {
@@ -268,6 +271,11 @@ class WindowMonitor final : public platform::Monitor {
     if (const std::string lost = platform::TakeWindowError(); !lost.empty())
       throw platform::HostError("lost the window: " + lost);
     if (window_ == nullptr) return Viewer::Gone;
+    // A frame held long shows nothing new to fail on: a window that is not ours is asked after.
+    if (foreign_ && !platform::WindowStillThere(window_)) {
+      const std::string lost = platform::TakeWindowError();
+      throw platform::HostError("lost the window: " + (lost.empty() ? std::string("destroyed from outside") : lost));
+    }
     if (!HandleEvents()) {
       Destroy();
       return Viewer::Gone;
@@ -292,6 +300,49 @@ class WindowMonitor final : public platform::Monitor {
   void Abandon() noexcept override { Destroy(); }
 
  private:
+  // Draws into another program's X window (a screensaver daemon's), as it is: its title, size,
+  // icon and mapping stay as its owner sets them, and the picture follows its size.
+  void OpenForeign(std::uint32_t id) {
+    std::string reason;
+    const std::uint32_t asked = id;
+    if (!platform::FindX11Window(id, reason))
+      throw platform::HostError("cannot draw into " + WindowName(asked) + ": " + reason);
+    // SDL would mark the window as taking dropped files, a property that is its owner's to set.
+    SDL_EventState(SDL_DROPFILE, SDL_IGNORE);
+    SDL_EventState(SDL_DROPTEXT, SDL_IGNORE);
+    platform::HeldErrorOutput held;
+    window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)));
+    foreign_ = window_ != nullptr;
+    if (window_ != nullptr) platform::FollowForeignWindow(window_);
+    if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
+      const std::string failure = SDL_GetError();
+      Destroy();
+      throw platform::HostError("cannot draw into " + WindowName(id) + ": " + WithTheirWords(failure, held.Release()));
+    }
+    // Gone between the question and SDL's taking it.
+    if (!platform::WindowStillThere(window_)) {
+      const std::string lost = platform::TakeWindowError();
+      Destroy();
+      throw platform::HostError("lost the window: " + (lost.empty() ? std::string("destroyed from outside") : lost));
+    }
+    ShowBlack();
+  }
+
+  static std::string WindowName(std::uint32_t id) {
+    if (id == 0) return "the screen's root window";
+    char name[32];
+    std::snprintf(name, sizeof name, "the X window 0x%x", static_cast<unsigned>(id));
+    return name;
+  }
+
+  // Black from the first moment, before the first frame is ready.
+  void ShowBlack() {
+    shownFrame_ = -1;
+    static constexpr std::array<std::uint8_t, platform::ScreenBytes> Black{};
+    repaint_ = true;
+    Draw(platform::FramePixels(Black.data(), platform::ScreenBytes));
+  }
+
   // False once the viewer has closed the window.
   bool HandleEvents() {
     SDL_Event event;
@@ -329,6 +380,7 @@ class WindowMonitor final : public platform::Monitor {
 
   // A screenshot's note for a few seconds, otherwise the pacing where it is not the starting one.
   void ShowTitle() {
+    if (foreign_) return;
     if (titleNoteUntil_ && std::chrono::steady_clock::now() >= *titleNoteUntil_) titleNoteUntil_.reset();
     if (titleNoteUntil_) return;
     const std::string note = PaceNote(platform::CurrentPace());
@@ -455,10 +507,12 @@ class WindowMonitor final : public platform::Monitor {
     }
     window_ = nullptr;
     surface_ = nullptr;
+    foreign_ = false;
   }
 
   MonitorOptions options_;
   SDL_Window* window_ = nullptr;
+  bool foreign_ = false;            // window_ is another program's: SDL neither destroys nor unmaps it
   SDL_Surface* surface_ = nullptr;  // the window's, owned by SDL; a new one after each resize
   WindowLayout layout_;
   SharpScaler scaler_;

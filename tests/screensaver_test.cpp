@@ -1,0 +1,310 @@
+// The window display drawing into a window that another program made, as a screensaver daemon
+// makes one for its module: watched from outside, the window shows the run's frames at the 4:3
+// shape, centred on black, follows its size, and is left as it was when a signal ends the run.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/picture/picture_layout.hpp"
+#include "host/picture/sharp_scaler.hpp"
+#include "platform/exit_status.hpp"
+#include "platform/platform.hpp"
+#include "scene/animation.hpp"
+#include "support/png_reader.hpp"
+#include "support/process.hpp"
+#include "support/program.hpp"
+#include "support/scratch_folder.hpp"
+#include "support/x11_session.hpp"
+
+namespace dotsphere {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::AwaitEndOrKill;
+using testing_support::ProcessResult;
+using testing_support::Program;
+using testing_support::Screenshot;
+using testing_support::WaitUntil;
+using testing_support::X11Session;
+
+// Loose bounds for states that a loaded machine reaches in well under a second.
+constexpr double Patience = 20;
+
+constexpr std::uint32_t Seed = 77;
+// Slow enough that most shots find one frame whole, fast enough to see several in a moment.
+constexpr const char* Rate = "10";
+// How far past the last frame seen the next shot may be.
+constexpr int Ahead = 40;
+// Not black, so that a window the run leaves unpainted shows.
+constexpr std::uint32_t Background = 0x336699;
+
+std::string Hexadecimal(Window window, const char* format) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, static_cast<unsigned long>(window));
+  return text;
+}
+
+// What the window must show for each frame of the run at one size: the whole picture at the 4:3
+// shape, centred, black around it. The frames are those --frames writes for the same seed.
+class ExpectedPictures {
+ public:
+  ExpectedPictures(fs::path folder, int width, int height)
+      : folder_(std::move(folder)),
+        width_(width),
+        height_(height),
+        layout_(host::LayoutPicture(width, height, host::Aspect::Original)) {
+    scaler_.Configure(layout_);
+  }
+
+  // The frame from `next` on (round the run again, as the loop starts it anew) whose picture the
+  // shot is; `next` is the frame last seen, which may still be on show.
+  std::optional<int> Match(const Screenshot& shot, int next) {
+    if (shot.width != width_ || shot.height != height_) return std::nullopt;
+    for (int step = 0; step < Ahead; ++step) {
+      const int frame = (next + step) % AnimationFrames;
+      if (const auto* picture = Picture(frame); picture != nullptr && *picture == shot.pixels) return frame;
+    }
+    return std::nullopt;
+  }
+
+  // A shot taken while the window went from one frame to a later one, from `next` on: each pixel
+  // is that of one of the two.
+  bool Between(const Screenshot& shot, int next) {
+    if (shot.width != width_ || shot.height != height_) return false;
+    for (int step = 0; step < Ahead; ++step) {
+      const auto* before = Picture((next + step) % AnimationFrames);
+      const auto* after = Picture((next + step + 1) % AnimationFrames);
+      if (before == nullptr || after == nullptr) return false;
+      bool each = true;
+      for (std::size_t i = 0; i < shot.pixels.size() && each; ++i)
+        each = shot.pixels[i] == (*before)[i] || shot.pixels[i] == (*after)[i];
+      if (each) return true;
+    }
+    return false;
+  }
+
+ private:
+  const std::vector<std::uint32_t>* Picture(int frame) {
+    if (auto found = pictures_.find(frame); found != pictures_.end()) return &found->second;
+    const auto decoded = testing_support::ReadPng((folder_ / testing_support::FrameFileName(frame)).string());
+    if (!decoded || decoded->pixels.size() != platform::ScreenBytes) return nullptr;
+    std::vector<std::uint32_t> picture(static_cast<std::size_t>(layout_.picture.width) * layout_.picture.height);
+    scaler_.Render(platform::FramePixels(decoded->pixels.data(), platform::ScreenBytes), picture.data(),
+                   layout_.picture.width);
+    std::vector<std::uint32_t> window(static_cast<std::size_t>(width_) * height_, 0);
+    for (int y = 0; y < layout_.picture.height; ++y)
+      for (int x = 0; x < layout_.picture.width; ++x)
+        window[static_cast<std::size_t>(layout_.picture.y + y) * width_ + layout_.picture.x + x] =
+            picture[static_cast<std::size_t>(y) * layout_.picture.width + x] & 0xFFFFFF;
+    return &pictures_.emplace(frame, std::move(window)).first->second;
+  }
+
+  fs::path folder_;
+  int width_;
+  int height_;
+  host::WindowLayout layout_;
+  host::SharpScaler scaler_;
+  std::map<int, std::vector<std::uint32_t>> pictures_;
+};
+
+class ScreensaverTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // script/test installs Xvfb: in CI its absence is a broken set-up, not a reason to skip.
+    if (!x11.Available() && std::getenv("CI") != nullptr) FAIL() << "no virtual X server (Xvfb) could be started";
+    if (!x11.Available()) GTEST_SKIP() << "no virtual X server (Xvfb) to open windows on";
+  }
+
+  // The run's frames, as a run of the same seed writes them.
+  void WriteFrames() {
+    const ProcessResult written = testing_support::RunProcess(
+        {Program, "--display", "none", "--rate", "0", "--seed", std::to_string(Seed), "--frames", frames.string()});
+    ASSERT_EQ(written.exitStatus, platform::ExitFinished) << written.err;
+  }
+
+  // Runs the program with DISPLAY set to the session's; `whileRunning` must end it, and it is
+  // killed if still running when `whileRunning` returns, so that no failure leaves it looping.
+  ProcessResult RunOnSession(std::vector<std::string> arguments, std::vector<std::string> environment,
+                             const std::function<void(int)>& whileRunning) {
+    arguments.insert(arguments.begin(), Program);
+    environment.push_back("DISPLAY=" + x11.Name());
+    return testing_support::RunProcess(
+        arguments,
+        [&](int pid) {
+          whileRunning(pid);
+          AwaitEndOrKill(pid, 0);
+        },
+        environment);
+  }
+
+  // Watches the window until it has shown `count` successive frames of the run, each exactly
+  // its picture at the window's size; before the first, it may still show an older picture or
+  // size, after it every shot must be a frame's picture or on its way from one to the next.
+  void ExpectFrames(Window window, int count, const std::string& what) {
+    const auto size = x11.GeometryOf(window);
+    ASSERT_TRUE(size) << what;
+    ExpectedPictures pictures(frames, size->width, size->height);
+    int seen = 0;
+    int wrong = 0;
+    const bool enough = WaitUntil(
+        [&] {
+          const std::optional<Screenshot> shot = x11.Capture(window);
+          if (!shot) return false;
+          const int from = std::max(last_, 0);
+          if (const std::optional<int> frame = pictures.Match(*shot, from)) {
+            if (seen == 0 || *frame != last_) ++seen;
+            last_ = *frame;
+          } else if (seen > 0 && !pictures.Between(*shot, from)) {
+            ++wrong;
+          }
+          return seen >= count || wrong > 0;
+        },
+        Patience);
+    EXPECT_EQ(wrong, 0) << what << ": the window showed a picture that is no frame's";
+    EXPECT_TRUE(enough) << what << ": saw " << seen << " of " << count << " frames";
+  }
+
+  X11Session x11{800, 600};
+  testing_support::ScratchFolder scratchFolder;
+  const fs::path frames = scratchFolder.path() / "frames";
+
+ private:
+  int last_ = -1;  // the frame last seen on show
+};
+
+struct NamedWindow {
+  const char* what;
+  // How the window is named: "{id}" is its id in decimal, "{hex}" and "{HEX}" in 0x-hexadecimal.
+  std::vector<std::string> arguments;
+  std::vector<std::string> environment;
+};
+
+std::vector<std::string> Filled(std::vector<std::string> texts, Window window) {
+  for (std::string& text : texts) {
+    for (const auto& [field, value] :
+         {std::pair{"{id}", std::to_string(window)}, std::pair{"{hex}", Hexadecimal(window, "0x%lx")},
+          std::pair{"{HEX}", Hexadecimal(window, "0x%lX")}})
+      if (const std::size_t at = text.find(field); at != std::string::npos)
+        text.replace(at, std::string_view(field).size(), value);
+  }
+  return texts;
+}
+
+class ScreensaverWindows : public ScreensaverTest, public testing::WithParamInterface<NamedWindow> {};
+
+TEST_P(ScreensaverWindows, ShowTheRunsFramesFollowTheSizeAndEndAtOnceOnSigterm) {
+  const NamedWindow& c = GetParam();
+  WriteFrames();
+  const Window window = x11.CreateWindow("not ours", 500, 300, Background);
+  std::vector<std::string> arguments{"--seed", std::to_string(Seed), "--rate", Rate};
+  for (const std::string& argument : Filled(c.arguments, window)) arguments.push_back(argument);
+  const std::map<std::string, std::string> properties = x11.Properties(window);
+  bool ended = false;
+  const ProcessResult result = RunOnSession(arguments, Filled(c.environment, window), [&](int pid) {
+    // Wider than 4:3: black bars left and right.
+    ExpectFrames(window, 3, std::string(c.what) + " at 500x300");
+    // Taller: black above and below, at the size the window's owner gives it.
+    x11.Resize(window, 300, 400);
+    ExpectFrames(window, 3, std::string(c.what) + " at 300x400");
+    kill(pid, SIGTERM);
+    ended = AwaitEndOrKill(pid, Patience);
+  });
+  EXPECT_TRUE(ended) << "SIGTERM did not end the run";
+  EXPECT_EQ(result.exitStatus, platform::ExitOnSignal(SIGTERM)) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  // The window is its owner's still, as it was.
+  EXPECT_TRUE(x11.IsMapped(window)) << "the window was unmapped or destroyed";
+  EXPECT_EQ(x11.Properties(window), properties) << "the window's properties (its title, hints) changed";
+  const auto geometry = x11.GeometryOf(window);
+  ASSERT_TRUE(geometry);
+  EXPECT_EQ(geometry->width, 300);
+  EXPECT_EQ(geometry->height, 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Named, ScreensaverWindows,
+    testing::Values(NamedWindow{"--window-id in decimal", {"--window-id", "{id}"}, {}},
+                    NamedWindow{"--window-id in hexadecimal", {"--window-id={hex}"}, {}},
+                    // As the screensaver daemons name it, with or without --root on the command line.
+                    NamedWindow{"XSCREENSAVER_WINDOW", {}, {"XSCREENSAVER_WINDOW={HEX}"}},
+                    NamedWindow{"--root and XSCREENSAVER_WINDOW", {"-root"}, {"XSCREENSAVER_WINDOW={id}"}},
+                    NamedWindow{"--window-id before XSCREENSAVER_WINDOW",
+                                {"--window-id", "{id}"},
+                                {"XSCREENSAVER_WINDOW=0x7ffffff"}}),
+    [](const testing::TestParamInfo<NamedWindow>& info) {
+      std::string name;
+      for (const char c : std::string_view(info.param.what))
+        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+      return name;
+    });
+
+TEST_F(ScreensaverTest, AWindowThatGoesAwayEndsTheRunInOneLine) {
+  WriteFrames();
+  const Window window = x11.CreateWindow("not ours", 400, 300, Background);
+  bool ended = false;
+  const ProcessResult result = RunOnSession(
+      {"--window-id", std::to_string(window), "--seed", std::to_string(Seed), "--rate", Rate}, {}, [&](int pid) {
+        ExpectFrames(window, 1, "before it goes");
+        x11.DestroyWindow(window);
+        ended = AwaitEndOrKill(pid, Patience);
+      });
+  EXPECT_TRUE(ended) << "the run went on without its window";
+  EXPECT_EQ(result.exitStatus, platform::ExitHostFailure);
+  EXPECT_TRUE(result.err.starts_with("dotsphere: lost the window: ")) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+}
+
+struct NoSuchWindow {
+  const char* what;
+  std::vector<std::string> arguments;
+  std::vector<std::string> environment;
+  const char* says;  // the whole line, "{hex}" the window's id
+};
+
+class NoScreensaverWindow : public ScreensaverTest, public testing::WithParamInterface<NoSuchWindow> {};
+
+TEST_P(NoScreensaverWindow, SaysSoInOneLine) {
+  const NoSuchWindow& c = GetParam();
+  // A window that was there and is no more: its id is surely free.
+  const Window gone = x11.CreateWindow("gone", 100, 100, Background);
+  x11.DestroyWindow(gone);
+  const ProcessResult result = RunOnSession(Filled(c.arguments, gone), Filled(c.environment, gone), [](int pid) {
+    EXPECT_TRUE(AwaitEndOrKill(pid, Patience)) << "the run did not end by itself";
+  });
+  EXPECT_EQ(result.exitStatus, platform::ExitHostFailure) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, Filled({c.says}, gone)[0] + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, NoScreensaverWindow,
+    testing::Values(NoSuchWindow{"AnIdThatIsNoWindow",
+                                 {"--window-id", "{id}"},
+                                 {},
+                                 "dotsphere: cannot draw into the X window {hex}: there is no such window"},
+                    NoSuchWindow{"AVariableThatIsNoWindow",
+                                 {},
+                                 {"XSCREENSAVER_WINDOW={hex}"},
+                                 "dotsphere: cannot draw into the X window {hex}: there is no such window"},
+                    NoSuchWindow{"AVariableThatIsNoNumber",
+                                 {"--display", "window"},
+                                 {"XSCREENSAVER_WINDOW=screen"},
+                                 "dotsphere: invalid XSCREENSAVER_WINDOW 'screen': expected an X window's id from 1 "
+                                 "to 4294967295, decimal or 0x-hexadecimal"}),
+    [](const testing::TestParamInfo<NoSuchWindow>& info) { return std::string(info.param.what); });
+
+}  // namespace
+}  // namespace dotsphere
