@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -311,7 +312,8 @@ class WindowMonitor final : public platform::Monitor {
     SDL_EventState(SDL_DROPFILE, SDL_IGNORE);
     SDL_EventState(SDL_DROPTEXT, SDL_IGNORE);
     platform::HeldErrorOutput held;
-    window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)));
+    // SDL takes an X window's id in place of a pointer.
+    window_ = SDL_CreateWindowFrom(std::bit_cast<const void*>(static_cast<std::uintptr_t>(id)));
     foreign_ = window_ != nullptr;
     if (window_ != nullptr) platform::FollowForeignWindow(window_);
     if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
