@@ -167,6 +167,29 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{{"--frames", "SCRATCH/file"}, platform::ExitHostFailure, "Not a directory"},
                     BadInput{{"--frames", "SCRATCH/file/frames"}, platform::ExitHostFailure, "file/frames"}));
 
+// Windows hands a program its arguments in a code page that has no room for most names, and
+// takes names as UTF-16: a name outside ASCII must arrive whole, both where files are made and
+// where a message names it.
+TEST_F(ProgramTest, NamesOutsideAsciiReachTheFilesAndTheMessages) {
+  const std::string folder = scratch.string() + "/Bilder-\u00e4\u00f6\u00fc-\u65e5\u672c";
+  fs::create_directory(folder);
+  const ProcessResult run =
+      RunProgram({"--rate", "0", "--seed", "7", "--frames", folder + "/frames", "--record", folder + "/run.gif"});
+  EXPECT_EQ(run.exitStatus, platform::ExitFinished) << run.err;
+  EXPECT_EQ(run.out + run.err, "");
+  EXPECT_EQ(EntryNames(scratch), std::vector<std::string>{fs::path(folder).filename().string()});
+  EXPECT_EQ(EntryNames(folder), (std::vector<std::string>{"frames", "run.gif"}));
+  EXPECT_EQ(EntryNames(folder + "/frames"), FrameNames());
+  std::string signature(6, '\0');
+  std::ifstream(folder + "/run.gif", std::ios::binary).read(signature.data(), 6);
+  EXPECT_EQ(signature, "GIF89a");
+
+  const std::string missing = folder + "/missing/run.gif";
+  const ProcessResult failed = RunProgram({"--rate", "0", "--record", missing});
+  EXPECT_EQ(failed.exitStatus, platform::ExitHostFailure);
+  EXPECT_NE(failed.err.find("cannot record to " + missing + ": "), std::string::npos) << failed.err;
+}
+
 TEST_F(ProgramTest, WriteFailureDuringTheRunLeavesNoPartialFrame) {
   // A file-size limit of 512 bytes lets the folder check pass and fails the first frame.
   const ProcessResult result =

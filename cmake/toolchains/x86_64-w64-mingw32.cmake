@@ -25,7 +25,8 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 # Programs run under Wine in a prefix of this build's own (the first start in a new prefix
 # takes seconds to set it up, later ones about one), with Wine's own messages off: what reaches
 # stderr is the program's. The 64-bit loader itself, as Debian's wine script would pick it, but
-# without that script's note that the 32-bit Wine is missing.
+# without that script's note that the 32-bit Wine is missing. Wine reads the Unix side's names
+# and arguments in the locale's character set: UTF-8, whatever the caller's locale.
 find_program(DOTSPHERE_WINE64 wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(DOTSPHERE_WINE64 wine64 REQUIRED)
 # The libraries built with this file (script/windows) run nothing: they need no Wine prefix.
@@ -36,7 +37,7 @@ if(DOTSPHERE_RUN_UNDER_WINE AND NOT CMAKE_IN_TRY_COMPILE)
   file(WRITE "${DOTSPHERE_WINE_RUN}.new"
        "#!/bin/sh\n"
        "# Runs a Windows program of this build under Wine.\n"
-       "WINEPREFIX='${CMAKE_BINARY_DIR}/wine' WINEDEBUG=-all WINELOADER='${DOTSPHERE_WINE64}' \\\n"
+       "LC_ALL=C.UTF-8 WINEPREFIX='${CMAKE_BINARY_DIR}/wine' WINEDEBUG=-all WINELOADER='${DOTSPHERE_WINE64}' \\\n"
        "  WINEDLLOVERRIDES='mscoree,mshtml=' exec '${DOTSPHERE_WINE64}' \"$@\"\n")
   file(CHMOD "${DOTSPHERE_WINE_RUN}.new" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
        WORLD_READ WORLD_EXECUTE)

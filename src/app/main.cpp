@@ -1,8 +1,14 @@
 #include <span>
+#include <string>
+#include <vector>
 
 #include "app/cli.hpp"
+#include "platform/process.hpp"
 
 int main(int argc, char** argv) {
-  return dotsphere::app::RunCommandLine(
-      std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)));
+  const std::vector<std::string> arguments = dotsphere::platform::ProgramArguments(argc, argv);
+  std::vector<const char*> pointers;
+  pointers.reserve(arguments.size());
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  return dotsphere::app::RunCommandLine(pointers);
 }

@@ -1,5 +1,6 @@
 #include "app/options.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -33,6 +34,14 @@ std::string DisplayNames() {
 }
 
 namespace fs = std::filesystem;
+
+// The program's text is UTF-8: a path made from char8_t is read as UTF-8 everywhere, one made
+// from char only where that is the system's narrow encoding (not on Windows).
+fs::path PathOf(std::string_view text) {
+  std::u8string bytes(text.size(), u8'\0');
+  std::copy(text.begin(), text.end(), bytes.begin());
+  return fs::path(bytes);
+}
 
 // The absolute path with every symbolic link followed, as far as it exists; the rest as it stands.
 fs::path Resolve(const fs::path& path, int depth = 0) {
@@ -156,12 +165,12 @@ void SetSeed(Options& options, std::string_view text) {
 
 void SetFrames(Options& options, std::string_view text) {
   if (text.empty()) throw UsageError("--frames needs a folder name");
-  options.framesFolder = std::filesystem::path(text);
+  options.framesFolder = PathOf(text);
 }
 
 void SetRecord(Options& options, std::string_view text) {
   if (text.empty()) throw UsageError("--record needs a file name");
-  const std::filesystem::path file(text);
+  const std::filesystem::path file = PathOf(text);
   const host::RecorderChoice* recorder = host::FindRecorder(file);
   const std::string choose = "choose " + host::RecorderExtensions(true);
   const std::string missing = host::RecorderExtensions(false);
@@ -272,7 +281,7 @@ std::vector<std::string> DisplayChoices() {
 
 void SetScreenshotDir(Options& options, std::string_view text) {
   if (text.empty()) throw UsageError("--screenshot-dir needs a folder name");
-  options.monitorOptions.screenshotFolder = std::filesystem::path(text);
+  options.monitorOptions.screenshotFolder = PathOf(text);
 }
 
 std::string MonitorList() {

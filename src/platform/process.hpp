@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dotsphere::platform {
 
@@ -20,6 +21,10 @@ struct ClosedStreams {
 // message), and makes a reader that has gone, a full disk or a file-size limit a failed write
 // to report rather than a killed process. Call it first.
 ClosedStreams PrepareProcess();
+
+// The arguments after the program's name, as UTF-8 wherever the system keeps them in another
+// form (Windows hands main them in its ANSI code page, which loses most names).
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 bool IsTerminal(StandardStream stream);
 

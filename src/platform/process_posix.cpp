@@ -51,6 +51,10 @@ bool KeepTaken(int descriptor) {
 
 }  // namespace
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
+}
+
 ClosedStreams PrepareProcess() {
   ClosedStreams closed;
   // In order, so that a reopened one never lands on a higher one that is closed too.

@@ -11,6 +11,10 @@ namespace dotsphere::platform {
 // A worker's standard streams are the page's console and text screen, always there.
 ClosedStreams PrepareProcess() { return {}; }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
+}
+
 bool IsTerminal(StandardStream) { return false; }
 
 // No processes to ask apart: the question is asked here.

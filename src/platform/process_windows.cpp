@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "platform/host.hpp"
 #include "platform/temporary_files.hpp"
 #include "platform/terminal_modes.hpp"
+#include "platform/wide_path_windows.hpp"
 
 namespace dotsphere::platform {
 
@@ -42,7 +45,30 @@ bool KeepTaken(int descriptor) {
   return true;
 }
 
+// The console's code page before the program set UTF-8; 0 while it is not changed. The console
+// is the shell's too: what the program changes there it gives back.
+volatile LONG savedCodePage = 0;
+
+void GiveBackCodePageAtExit() { GiveBackConsoleCodePage(); }
+
 }  // namespace
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) {
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
+  }
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(Narrowed(wide[i]));
+  LocalFree(static_cast<HLOCAL>(wide));
+  return arguments;
+}
+
+void GiveBackConsoleCodePage() noexcept {
+  const auto codePage = static_cast<UINT>(InterlockedExchange(&savedCodePage, 0));
+  if (codePage != 0) SetConsoleOutputCP(codePage);
+}
 
 ClosedStreams PrepareProcess() {
   ClosedStreams closed;
@@ -53,6 +79,13 @@ ClosedStreams PrepareProcess() {
   for (const int descriptor : {0, 1, 2}) _setmode(descriptor, _O_BINARY);
   // No dialog box for a failure: the program says why in one line.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  // The program's messages are UTF-8 (the names in them too), and a console shows the bytes it
+  // is given in its output code page.
+  const UINT codePage = GetConsoleOutputCP();
+  if (codePage != 0 && codePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8) != 0) {
+    InterlockedExchange(&savedCodePage, static_cast<LONG>(codePage));
+    std::atexit(GiveBackCodePageAtExit);
+  }
   return closed;
 }
 
@@ -80,6 +113,7 @@ void EndAtOnce(const char* message) noexcept {
   WriteFile(error, Lead.data(), static_cast<DWORD>(Lead.size()), &written, nullptr);
   WriteFile(error, message, static_cast<DWORD>(std::strlen(message)), &written, nullptr);
   WriteFile(error, "\n", 1, &written, nullptr);
+  GiveBackConsoleCodePage();
   _exit(ExitHostFailure);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/host.hpp"
 #include "platform/temporary_files.hpp"
 #include "platform/terminal_modes.hpp"
+#include "platform/wide_path_windows.hpp"
 
 namespace dotsphere::platform {
 
@@ -30,6 +31,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     case CTRL_SHUTDOWN_EVENT:
       terminal::GiveBack();
       RemoveTemporaries();
+      GiveBackConsoleCodePage();
       ExitProcess(static_cast<UINT>(ExitOnSignal(event == CTRL_CLOSE_EVENT ? ConsoleClosed : SessionEnded)));
     default:
       return FALSE;
