@@ -117,15 +117,32 @@ bool HasBraille(const std::string& text) {
   return false;
 }
 
+// What the program wrote, as far as the terminal shows it. Wine's console passes a Windows
+// program's escapes on to the terminal it runs in, but shows and hides its own cursor around
+// each write, and breaks lines where its count of columns, which takes the escapes for text,
+// reaches the edge: there the cursor's sequences (the program's among them) and the line
+// breaks are left out of what is compared, and the console gives the cursor back by itself.
+std::string AsWritten(std::string out) {
+  if (!testing_support::ProgramIsForWindows()) return out;
+  for (const std::string_view added : {std::string_view("\x1b[?25l"), std::string_view("\x1b[?25h")})
+    for (std::size_t at = out.find(added); at != std::string::npos; at = out.find(added, at))
+      out.erase(at, added.size());
+  std::erase_if(out, [](char byte) { return byte == '\r' || byte == '\n'; });
+  return out;
+}
+
 // The terminal is as it was before the run, and `ending` (TerminalGivenBack or
 // TerminalGivenBackCutShort, and what follows it) is the last the run wrote.
 void ExpectTerminalGivenBack(const TerminalResult& result, const std::string& ending, const std::string& earlier = {}) {
-  const std::string out = earlier + result.process.out;
-  ASSERT_TRUE(EndsWith(out, ending));
+  const std::string out = AsWritten(earlier + result.process.out);
+  const std::string ended = AsWritten(ending);
+  ASSERT_TRUE(EndsWith(out, ended));
   const std::size_t entered = out.find(EnterAlternateScreen);
-  const std::size_t left = out.size() - ending.size();
+  const std::size_t left = out.size() - ended.size();
   ASSERT_LT(entered, left);
-  EXPECT_LT(out.find(HideCursor), left);
+  if (!testing_support::ProgramIsForWindows()) {
+    EXPECT_LT(out.find(HideCursor), left);
+  }
   EXPECT_TRUE(HasBraille(out.substr(entered, left - entered))) << "no dots were drawn";
   // Whatever a frame was cut off in, the terminal shows frames again afterwards.
   const std::size_t lastFrame = out.rfind(BeginSynchronized, left);

@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
+
+#include "platform/terminal_answers.hpp"
+#include "platform/terminal_console_windows.hpp"
+#include "platform/wide_path_windows.hpp"
 
 namespace dotsphere::platform::terminal {
 
@@ -24,12 +29,77 @@ std::array<char, 128> restoreSequence{};
 volatile LONG restoreLength = 0;
 volatile LONG errorLineShown = 0;
 
+// The answers to the queries, told from the keys typed among them; once the wait for them is
+// over, those still on their way are taken in until `answersDeadline`.
+AnswerFilter answerFilter;
+volatile LONG answersAwaited = 0;
+ULONGLONG answersDeadline = 0;
+
 HANDLE Input() { return GetStdHandle(STD_INPUT_HANDLE); }
 HANDLE Output() { return GetStdHandle(STD_OUTPUT_HANDLE); }
 
 void Write(HANDLE handle, const char* bytes, std::size_t length) {
   DWORD written = 0;
   WriteFile(handle, bytes, static_cast<DWORD>(length), &written, nullptr);
+}
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+// Keys as typed, as a terminal sends them. A console too old for terminal input still gives
+// the keys that matter (letters, Space, Esc, Backspace) as their characters.
+bool SetKeysAsTyped(DWORD mode) {
+  mode &= ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
+  mode |= ENABLE_PROCESSED_INPUT;
+  return SetConsoleMode(Input(), mode | ENABLE_VIRTUAL_TERMINAL_INPUT) != 0 || SetConsoleMode(Input(), mode) != 0;
+}
+
+// Reads what has come, waiting at most `milliseconds` for the first of it.
+std::wstring ReadConsoleInputFor(DWORD milliseconds) {
+  std::wstring text;
+  if (WaitForSingleObject(Input(), milliseconds) != WAIT_OBJECT_0) return text;
+  std::array<INPUT_RECORD, 64> records{};
+  for (;;) {
+    DWORD waiting = 0;
+    if (GetNumberOfConsoleInputEvents(Input(), &waiting) == 0 || waiting == 0) break;
+    DWORD count = 0;
+    if (ReadConsoleInputW(Input(), records.data(), static_cast<DWORD>(records.size()), &count) == 0 || count == 0)
+      break;
+    for (DWORD i = 0; i < count; ++i) {
+      const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+      if (records[i].EventType != KEY_EVENT || key.bKeyDown == 0 || key.uChar.UnicodeChar == 0) continue;
+      text.append(std::max<WORD>(key.wRepeatCount, 1), key.uChar.UnicodeChar);
+    }
+  }
+  return text;
+}
+
+// Collects answers until the last has come or `deadline` (GetTickCount64) passes.
+void CollectAnswers(ULONGLONG deadline) {
+  while (!answerFilter.Complete()) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) break;
+    const std::wstring text = ReadConsoleInputFor(static_cast<DWORD>(deadline - now));
+    for (const char byte : Narrowed(text)) answerFilter.Feed(byte);
+  }
+}
+
+// The keys typed among the answers go back into the console's input, in their order.
+void ReturnKeys() {
+  const std::wstring keys = Widened(answerFilter.Keys());
+  std::vector<INPUT_RECORD> records;
+  for (const wchar_t character : keys) {
+    INPUT_RECORD record{};
+    record.EventType = KEY_EVENT;
+    record.Event.KeyEvent.bKeyDown = TRUE;
+    record.Event.KeyEvent.wRepeatCount = 1;
+    record.Event.KeyEvent.uChar.UnicodeChar = character;
+    records.push_back(record);
+  }
+  DWORD written = 0;
+  if (!records.empty()) WriteConsoleInputW(Input(), records.data(), static_cast<DWORD>(records.size()), &written);
 }
 
 }  // namespace
@@ -57,6 +127,13 @@ void SuppressEcho() {
   if (saved.input) SetConsoleMode(Input(), saved.inputMode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
 }
 
+bool ConsoleKeysAsTyped() {
+  DWORD mode = 0;
+  return saved.input && IsConsole(Output()) && GetConsoleMode(Input(), &mode) != 0 && SetKeysAsTyped(mode);
+}
+
+std::string TakeConsoleInput() { return Narrowed(ReadConsoleInputFor(0)); }
+
 // A console knows no jobs: the program has it all the time.
 void Reclaim() noexcept {}
 
@@ -72,6 +149,7 @@ void SetRestoreSequence(std::string_view sequence) {
 void GiveBack() noexcept {
   const auto length = static_cast<std::size_t>(InterlockedExchange(&restoreLength, 0));
   if (length > 0) Write(Output(), restoreSequence.data(), length);
+  AwaitAnswers();
   if (InterlockedExchange(&errorLineShown, 0) != 0) {
     constexpr std::string_view EraseLine = "\r\033[K";
     Write(GetStdHandle(STD_ERROR_HANDLE), EraseLine.data(), EraseLine.size());
@@ -90,10 +168,42 @@ void GiveBack() noexcept {
 
 bool ScreenHeld() noexcept { return restoreLength > 0; }
 
-// Nothing asks the console yet (it builds no terminal display).
-std::string AskTerminal(std::string_view, std::chrono::milliseconds, std::chrono::milliseconds) { return {}; }
+// The answers come on the console's input, as keys would, once it takes terminal input.
+std::string AskTerminal(std::string_view queries, std::chrono::milliseconds wait, std::chrono::milliseconds patience) {
+  std::string answers;
+  DWORD mode = 0;
+  if (!saved.input || !IsConsole(Output()) || GetConsoleMode(Input(), &mode) == 0 || !SetKeysAsTyped(mode))
+    return answers;
+  answerFilter.Reset();
+  const ULONGLONG asked = GetTickCount64();
+  answersDeadline = asked + static_cast<ULONGLONG>(patience.count());
+  InterlockedExchange(&answersAwaited, 1);
+  Write(Output(), queries.data(), queries.size());
+  CollectAnswers(asked + static_cast<ULONGLONG>(wait.count()));
+  answers.assign(answerFilter.Answers());
+  // Otherwise the keys read so far go back with those read at the end, in their order.
+  if (answerFilter.Complete()) {
+    ReturnKeys();
+    InterlockedExchange(&answersAwaited, 0);
+  }
+  SetConsoleMode(Input(), mode);
+  return answers;
+}
 
-void AwaitAnswers() noexcept {}
+void AwaitAnswers() noexcept {
+  if (InterlockedExchange(&answersAwaited, 0) == 0) return;
+  DWORD mode = 0;
+  if (!saved.input || GetConsoleMode(Input(), &mode) == 0 || !SetKeysAsTyped(mode)) return;
+  try {
+    CollectAnswers(answersDeadline);
+    answerFilter.Finish();
+    ReturnKeys();
+  } catch (...) {
+    // Out of memory for a few keys: they are lost, and the console is given back all the same.
+  }
+  answerFilter.Reset();
+  SetConsoleMode(Input(), mode);
+}
 
 void SetErrorLineShown(bool shown) noexcept { InterlockedExchange(&errorLineShown, shown ? 1 : 0); }
 
