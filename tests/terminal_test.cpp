@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -118,17 +119,33 @@ bool HasBraille(const std::string& text) {
 }
 
 // What the program wrote, as far as the terminal shows it. Wine's console passes a Windows
-// program's escapes on to the terminal it runs in, but shows and hides its own cursor around
-// each write, and breaks lines where its count of columns, which takes the escapes for text,
-// reaches the edge: there the cursor's sequences (the program's among them) and the line
-// breaks are left out of what is compared, and the console gives the cursor back by itself.
+// program's escapes on to the terminal it runs in, but breaks lines where its count of columns,
+// which takes the escapes for text, reaches the edge (inside a sequence, too), shows and hides
+// its own cursor around each write, and moves it forward and erases the rest of its line to
+// match what it believes is on screen: there the line breaks, the cursor's visibility (the
+// program's own among it), the moves forward and the erasures, none of which the program
+// writes otherwise, are left out of what is compared. The console gives the cursor back by
+// itself.
 std::string AsWritten(std::string out) {
   if (!testing_support::ProgramIsForWindows()) return out;
-  for (const std::string_view added : {std::string_view("\x1b[?25l"), std::string_view("\x1b[?25h")})
-    for (std::size_t at = out.find(added); at != std::string::npos; at = out.find(added, at))
-      out.erase(at, added.size());
   std::erase_if(out, [](char byte) { return byte == '\r' || byte == '\n'; });
-  return out;
+  std::string kept;
+  for (std::size_t at = 0; at < out.size();) {
+    if (out.compare(at, 5, "\x1b[?25") == 0 && at + 5 < out.size() && (out[at + 5] == 'l' || out[at + 5] == 'h')) {
+      at += 6;
+      continue;
+    }
+    if (out.compare(at, 2, "\x1b[") == 0) {
+      std::size_t end = at + 2;
+      while (end < out.size() && std::isdigit(static_cast<unsigned char>(out[end])) != 0) ++end;
+      if (end < out.size() && ((end > at + 2 && out[end] == 'C') || (end == at + 2 && out[end] == 'K'))) {
+        at = end + 1;
+        continue;
+      }
+    }
+    kept += out[at++];
+  }
+  return kept;
 }
 
 // The terminal is as it was before the run, and `ending` (TerminalGivenBack or
