@@ -28,7 +28,10 @@ check_failed_installs() {
   attempt() {
     local out status=0
     if [ "$way" = limit ]; then
-      out=$( (ulimit -f 1024 && DOTSPHERE_INSTALL_BUILD=$build "$installer" "$prefix") 2>&1) || status=$?
+      # Half the program's size, whatever its build puts into it: the program cannot be written whole.
+      local limit
+      limit=$(($(stat -c %s "$build/dotsphere") / 2048 + 1))
+      out=$( (ulimit -f "$limit" && DOTSPHERE_INSTALL_BUILD=$build "$installer" "$prefix") 2>&1) || status=$?
     else
       out=$(DOTSPHERE_INSTALL_BUILD=$build "$installer" "$prefix" 2>&1) || status=$?
     fi
