@@ -387,10 +387,13 @@ TEST_F(FullscreenTest, F11AndAltEnterSwitchItOnAndOff) {
   EXPECT_EQ(result.err, "");
 }
 
-// The screenshot file named in the title once the key was pressed, or empty.
+// The screenshot file named in the title once the key was pressed, or empty. A Windows program
+// puts its own separator before the file's name.
 std::string SavedName(const std::string& title) {
   const std::string_view saved = "dotsphere - saved ";
-  return title.starts_with(saved) ? title.substr(saved.size()) : "";
+  std::string name = title.starts_with(saved) ? title.substr(saved.size()) : "";
+  if (testing_support::ProgramIsForWindows()) std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
 }
 
 // NNN of dotsphere-SEED-frame-NNN.png, or -1 for another name.
@@ -409,8 +412,9 @@ std::vector<std::uint8_t> FileBytes(const fs::path& path) {
 }
 
 TEST_F(ManagedWindowTest, F12AndCtrlF5SaveTheFrameOnScreenAsItsPng) {
-  // The title names the folder as every message does: its control characters escaped.
-  const fs::path shots = scratch / "shots\x1b]2;\t";
+  // The title names the folder as every message does: its control characters escaped (Windows
+  // allows none in a name).
+  const fs::path shots = scratch / (testing_support::ProgramIsForWindows() ? "shots" : "shots\x1b]2;\t");
   const std::string shotsShown = host::EscapeControls(shots.string()) + "/";
   struct Saved {
     int shownBefore;   // the frame on screen just before the key
