@@ -1,13 +1,14 @@
 // The page's speed beside the native MPFR program's: 400 unpaced frames in headless Chromium
 // (from the worker's start to the last frame on the canvas) against the whole native run, each
 // the median of a few runs taken in turn; then one paced playback, counting the frames that came
-// too late for their time.
+// too late for their time; and what the page weighs as a server sends it, gzipped.
 //   node page_bench.mjs PAGE_FOLDER NODE_MODULES NATIVE_PROGRAM [RUNS]
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import {createRequire} from 'node:module';
 import path from 'node:path';
+import zlib from 'node:zlib';
 
 const [folder, modules, native, runsText] = process.argv.slice(2);
 const runs = Number(runsText ?? 3);
@@ -77,3 +78,10 @@ console.log(`page: 400 unpaced frames in headless Chromium in ${pageTime.toFixed
 console.log(`page: paced playback in ${paced.seconds.toFixed(2)} s (400 frames at 70.086 Hz: ` +
             `${(Frames / OriginalRate).toFixed(2)} s), ${paced.shown} frames on the display's refreshes, ` +
             `${paced.late} late (target: none) ${paced.late === 0 ? 'met' : 'MISSED'}`);
+
+// The whole page as a server sends it: its HTML (the licence notices' too), scripts and module.
+const shipped = fs.readdirSync(folder).filter((name) => /\.(html|js|wasm)$/.test(name)).sort();
+const gzipped = shipped.reduce(
+    (sum, name) => sum + zlib.gzipSync(fs.readFileSync(path.join(folder, name)), {level: 9}).length, 0);
+console.log(`page: ${shipped.join(', ')} ${(gzipped / 1000).toFixed(1)} KB gzipped (target: at most 150) ` +
+            `${gzipped <= 150000 ? 'met' : 'MISSED'}`);

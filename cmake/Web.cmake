@@ -42,8 +42,9 @@ target_link_libraries(dotsphere_page PRIVATE dotsphere_system_mpfr dotsphere_pag
 set(page_exports _dotsphere_seed_from_clock _dotsphere_run _dotsphere_png_frame _dotsphere_encode_png
                  _dotsphere_png_bytes _dotsphere_palette)
 list(JOIN page_exports "," page_exports)
+# emmalloc: a fraction of the default allocator's size, and as fast for the run's small blocks.
 target_link_options(dotsphere_page PRIVATE
-  -sMODULARIZE=1 -sEXPORT_NAME=DotsphereModule -sENVIRONMENT=worker -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
+  -sMALLOC=emmalloc -sMODULARIZE=1 -sEXPORT_NAME=DotsphereModule -sENVIRONMENT=worker -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
   -sEXPORTED_FUNCTIONS=${page_exports} -sEXPORTED_RUNTIME_METHODS=HEAPU8 -sINITIAL_MEMORY=8mb
   -sALLOW_MEMORY_GROWTH=0 -sTOTAL_STACK=1mb -sFILESYSTEM=0 -sINCOMING_MODULE_JS_API=print,printErr,locateFile)
 set_target_properties(dotsphere_page PROPERTIES OUTPUT_NAME dotsphere SUFFIX .js RUNTIME_OUTPUT_DIRECTORY "${page}")
