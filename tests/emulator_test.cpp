@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -347,9 +348,10 @@ class EmulatorPictures : public testing::TestWithParam<EmulatorCase> {
 
   // Screenshots until `ready` holds and the window has stood still for a while: a terminal may
   // show an image or a frame's text in parts.
-  std::optional<Screenshot> WaitForStill(Window window, const std::function<bool(const Screenshot&)>& ready) {
+  std::optional<Screenshot> WaitForStill(Window window, const std::function<bool(const Screenshot&)>& ready,
+                                         Clock::duration patience = Patience) {
     constexpr auto Still = std::chrono::milliseconds(300);
-    const auto deadline = Clock::now() + Patience;
+    const auto deadline = Clock::now() + patience;
     std::optional<Screenshot> last;
     auto since = Clock::now();
     while (Clock::now() < deadline) {
@@ -422,37 +424,62 @@ std::string EmulatorPictures::Differences(const Screenshot& shot, const Rect& dr
   return why.str();
 }
 
-// Stopped as a debugger stops it, the program leaves its last frame on the screen. A stop in
-// the middle of sending a frame may leave part of it shown: then it goes on to a later frame.
+// Stopped as a debugger stops it, the program leaves its last frame on the screen. On a busy
+// machine the emulator may stand still for a while before it has drawn all it was sent, so what
+// stands still is looked at until it shows one of the frames written since just before the stop.
+// A stop in the middle of sending a frame may leave part of it shown for good: after a while the
+// run goes on, and a later frame is looked at.
 // Returns the screenshot, which also shows the picture at its place, shape and size.
 std::optional<Screenshot> EmulatorPictures::LookAtAFrame(Window window, Grid& grid, int pid, const char* when) {
+  constexpr auto UntilAFrameIsShown = std::chrono::seconds(10);
   const EmulatorCase& c = GetParam();
+  std::map<int, std::vector<std::uint8_t>> decoded;
   std::optional<Screenshot> shot;
   std::string why;
   int shown = -1;
   for (int attempt = 0; attempt < 5 && shown < 0; ++attempt) {
     const int before = LastFrameWritten(frames);
     EXPECT_EQ(kill(pid, SIGSTOP), 0);
-    shot = WaitForStill(window, [&](const Screenshot& candidate) {
+    // Larger than the cursor or a line of text: the picture.
+    const auto showsAPicture = [&](const Screenshot& candidate) {
       background = candidate.At(0, 0);
-      // Larger than the cursor or a line of text: the picture.
       const Rect drawn = Drawn(candidate, background);
       return drawn.width > candidate.width / 2 && drawn.height > candidate.height / 2;
-    });
+    };
+    const auto frameShown = [&](const Screenshot& candidate) {
+      // The cells fill the window but for a border as wide on each side.
+      grid.left = (candidate.width - grid.columns * grid.cellWidth) / 2;
+      grid.top = (candidate.height - grid.rows * grid.cellHeight) / 2;
+      const int last = LastFrameWritten(frames);
+      for (int frame = std::max(before - 1, 0); frame <= last; ++frame) {
+        auto pixels = decoded.find(frame);
+        if (pixels == decoded.end()) {
+          auto png = testing_support::ReadPng((frames / testing_support::FrameFileName(frame)).string());
+          if (!png) continue;
+          pixels = decoded.emplace(frame, std::move(png->pixels)).first;
+        }
+        why = Differences(candidate, Drawn(candidate, background), grid, pixels->second);
+        if (why.empty()) return frame;
+      }
+      return -1;
+    };
+    shot = WaitForStill(
+        window,
+        [&](const Screenshot& candidate) {
+          if (!showsAPicture(candidate)) return false;
+          shown = frameShown(candidate);
+          return shown >= 0;
+        },
+        UntilAFrameIsShown);
     if (!shot) {
-      ADD_FAILURE() << "no picture stood still in " << c.emulator << " " << when;
-      return std::nullopt;
+      shot = WaitForStill(window, showsAPicture);
+      if (!shot) {
+        ADD_FAILURE() << "no picture stood still in " << c.emulator << " " << when;
+        return std::nullopt;
+      }
+      shown = frameShown(*shot);
     }
-    // The cells fill the window but for a border as wide on each side.
-    grid.left = (shot->width - grid.columns * grid.cellWidth) / 2;
-    grid.top = (shot->height - grid.rows * grid.cellHeight) / 2;
     const int last = LastFrameWritten(frames);
-    for (int frame = std::max(before - 1, 0); frame <= last && shown < 0; ++frame) {
-      const auto decoded = testing_support::ReadPng((frames / testing_support::FrameFileName(frame)).string());
-      if (!decoded) continue;
-      why = Differences(*shot, Drawn(*shot, background), grid, decoded->pixels);
-      if (why.empty()) shown = frame;
-    }
     EXPECT_EQ(kill(pid, SIGCONT), 0);
     if (shown < 0 && !WaitForFrame(frames, last + 2)) break;
   }
