@@ -8,6 +8,9 @@ const Height = 200;
 const Frames = 400;
 // One refresh of the original graphics mode: a 25.175 MHz dot clock over 800 x 449 dots.
 const OriginalRate = 25175000 / (800 * 449);
+// How far the viewer may halve and double a paced rate: --rate's range.
+const SlowestRate = 0.1;
+const FastestRate = 10000;
 
 const picture = document.getElementById('picture');
 const frameCanvas = document.getElementById('frame');
@@ -33,7 +36,7 @@ function parseFrame(text) {
 // As --rate takes it: frames a second, 0 for every frame at once as it is drawn.
 function parseRate(text) {
   const value = /^(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)$/.test(text) ? Number(text) : NaN;
-  return value === 0 || (value >= 0.1 && value <= 10000) ? value : null;
+  return value === 0 || (value >= SlowestRate && value <= FastestRate) ? value : null;
 }
 
 const address = new URLSearchParams(location.search);
@@ -46,7 +49,8 @@ function option(name, parse, expected) {
 }
 const requestedSeed = option('seed', parseSeed, 'a whole number from 0 to 4294967295, decimal or 0x-hexadecimal');
 let stopAt = option('frame', parseFrame, `a frame from 0 to ${Frames - 1}`);
-const rate = option('rate', parseRate, 'frames a second from 0.1 to 10000, or 0 for unpaced') ?? OriginalRate;
+const startingRate = option('rate', parseRate, 'frames a second from 0.1 to 10000, or 0 for unpaced') ?? OriginalRate;
+let rate = startingRate;
 let square = address.get('aspect') === 'square';
 
 let palette = null;  // 256 colours as 0xAABBGGRR, the canvas's byte order
@@ -75,10 +79,19 @@ function writeAddress() {
   history.replaceState(null, '', `${location.pathname}?${params}`);
 }
 
+// "paused", or the rate when the viewer has changed it, to the thousandth as --rate is written.
+function paceNote() {
+  if (run.paused) return 'paused';
+  if (rate === startingRate) return '';
+  return `${rate.toFixed(3).replace(/\.?0+$/, '')} Hz`;
+}
+
 function updateStatus() {
   if (!run || run.seed === undefined) return;
   const frame = run.shown >= 0 && !run.ended ? `, frame ${run.shown}` : '';
-  status.textContent = `seed ${run.seed}${frame}${run.paused ? ', paused' : ''}${run.ended ? ', ended' : ''}`;
+  const note = run.ended ? '' : paceNote();
+  status.textContent = `seed ${run.seed}${frame}${note ? `, ${note}` : ''}${run.ended ? ', ended' : ''}`;
+  document.title = note ? `dotsphere - ${note}` : 'dotsphere';
   buttons.pause.textContent = run.paused ? 'Play' : 'Pause';
   buttons.pause.hidden = run.ended;
   buttons.again.hidden = !run.ended;
@@ -151,6 +164,7 @@ function show(index) {
 // After the last frame the display returns to text mode: the picture goes dark.
 function end() {
   run.ended = true;
+  run.paused = false;
   frameContext.clearRect(0, 0, Width, Height);
   render();
   showText(run.text);
@@ -162,12 +176,64 @@ function end() {
 function pause(paused) {
   if (!run || run.ended || run.paused === paused) return;
   run.paused = paused;
+  run.stepping = false;
   // Going on: the next frame starts now, at the rate from there.
   if (!paused) run.clockStart = null;
   updateStatus();
   writeAddress();
   if (paused) announce('paused', {frame: run.shown, seed: run.seed});
+  else if (rate === 0) showLatest();
   else requestAnimationFrame(tick);
+}
+
+// Unpaced: the last frame drawn is shown at once, and the run ends with the last of all.
+function showLatest() {
+  const latest = run.frames.length - 1;
+  if (latest > run.shown) show(latest);
+  if (run.shown === Frames - 1) end();
+}
+
+// While paused, the frame on show ends and the next is shown (as soon as it is drawn) and held;
+// after the last one the run ends.
+function step() {
+  if (!run || run.ended || !run.paused) return;
+  if (run.shown === Frames - 1) {
+    end();
+  } else if (run.shown + 1 < run.frames.length) {
+    show(run.shown + 1);
+    writeAddress();
+  } else {
+    run.stepping = true;
+  }
+}
+
+// The frame on show keeps its start: it ends one frame of the new rate after it, or at once
+// where that has passed, and the ones after it follow at the new rate. Unpaced stays unpaced.
+function changeRate(wanted) {
+  if (!run || run.ended || rate === 0) return;
+  const next = Math.min(Math.max(wanted, SlowestRate), FastestRate);
+  if (next === rate) return;
+  if (run.clockStart !== null && !run.paused) {
+    const now = performance.now();
+    const shownStart = run.clockStart + (run.shown - run.clockFrame) * 1000 / rate;
+    if (shownStart + 1000 / next > now) {
+      run.clockStart = shownStart;
+      run.clockFrame = run.shown;
+    } else {
+      run.clockStart = now;
+      run.clockFrame = run.shown + 1;
+    }
+  }
+  rate = next;
+  updateStatus();
+}
+
+// As closing the window: the frames still to come are not shown, and the picture goes dark.
+function quit() {
+  if (!run || run.ended || run.seed === undefined) return;
+  if (worker) worker.terminate();
+  worker = null;
+  end();
 }
 
 // Frames drawn ahead before playback starts, beyond what the worker's pace asks for: its code
@@ -217,6 +283,8 @@ function tick(now) {
 }
 
 function receive({data}) {
+  // Frames still on their way when the viewer ended the run are not shown.
+  if (data.type === 'frame' && run.ended) return;
   if (data.type === 'seed') {
     run.seed = data.seed;
     writeAddress();
@@ -232,9 +300,12 @@ function receive({data}) {
       stopAt = undefined;
       show(index);
       pause(true);
-    } else if (stopAt === undefined && rate === 0 && !run.paused) {
+    } else if (run.stepping && index === run.shown + 1) {
+      run.stepping = false;
       show(index);
-      if (index === Frames - 1) end();
+      writeAddress();
+    } else if (stopAt === undefined && rate === 0 && !run.paused) {
+      showLatest();
     } else if (stopAt === undefined && run.clockStart === null && !run.paused) {
       requestAnimationFrame(tick);
     }
@@ -256,7 +327,8 @@ function receive({data}) {
 
 function start(seed) {
   if (worker) worker.terminate();
-  run = {seed, frames: [], shown: -1, paused: false, ended: false, clockStart: null, text: []};
+  run = {seed, frames: [], shown: -1, paused: false, stepping: false, ended: false, clockStart: null, text: []};
+  rate = startingRate;
   window.dotsphere.drawn = 0;
   window.dotsphere.late = 0;
   window.dotsphere.shown = 0;
@@ -312,20 +384,39 @@ buttons.save.addEventListener('click', save);
 buttons.aspect.addEventListener('click', toggleAspect);
 buttons.fullscreen.addEventListener('click', toggleFullscreen);
 document.getElementById('screen').addEventListener('dblclick', toggleFullscreen);
+// The keys that step and change the rate come as the characters typed, wherever a layout puts
+// them ('[' and ']' need AltGr on some, which some systems report as Ctrl and Alt); held down,
+// they repeat.
+const typedActions = {
+  '.': step,
+  '[': () => changeRate(rate / 2),
+  ']': () => changeRate(rate * 2),
+};
+const keyActions = {
+  ' ': () => run && pause(!run.paused),
+  s: save,
+  a: toggleAspect,
+  n: () => run && run.ended && start(undefined),
+  r: () => run && run.ended && start(run.seed),
+  q: quit,
+  // In fullscreen the browser takes Esc to leave it; should the key still come, it only leaves.
+  Escape: () => (document.fullscreenElement ? document.exitFullscreen() : quit()),
+  Backspace: () => changeRate(startingRate),
+  F11: toggleFullscreen,
+};
 document.addEventListener('keydown', (event) => {
+  const altGraph = event.getModifierState('AltGraph');
+  const typed = typedActions[event.key];
+  if (typed && (altGraph || !(event.ctrlKey || event.altKey || event.metaKey))) {
+    event.preventDefault();
+    typed();
+    return;
+  }
   if (event.ctrlKey || event.altKey || event.metaKey) return;
-  const actions = {
-    ' ': () => run && pause(!run.paused),
-    s: save,
-    a: toggleAspect,
-    n: () => run && run.ended && start(undefined),
-    r: () => run && run.ended && start(run.seed),
-    F11: toggleFullscreen,
-  };
-  const action = actions[event.key.length === 1 ? event.key.toLowerCase() : event.key];
+  const action = keyActions[event.key.length === 1 ? event.key.toLowerCase() : event.key];
   if (!action) return;
   event.preventDefault();
-  action();
+  if (!event.repeat) action();
 });
 new ResizeObserver(render).observe(picture);
 
