@@ -1,6 +1,6 @@
 // The page in headless Chromium: every frame read back from its canvas is the pinned one, paced
-// playback keeps the original refresh rate, a link to one frame shows that frame, and the PNG
-// the page saves is the file --frames writes.
+// playback keeps the original refresh rate, a link to one frame shows that frame, the PNG the
+// page saves is the file --frames writes, and the keys step, change the rate and end the run.
 //   DOTSPHERE_PAGE            the page's folder
 //   DOTSPHERE_NODE_MODULES    the folder holding playwright-core
 //   DOTSPHERE_FIXTURES        tests/fixtures
@@ -200,5 +200,44 @@ test('a link to one frame shows that frame, and the PNG saved is the one --frame
   } finally {
     fs.rmSync(folder, {recursive: true, force: true});
   }
+  assert.deepEqual(errors, []);
+});
+
+// Held at frame 10 of a run at 0.1 frames a second, so that no frame moves on by itself.
+test('the keys: . steps to exactly the next frame, [ ] and Backspace set the rate, q ends the run', {timeout: 120000}, async () => {
+  const seed = 0;
+  const {page, errors} = await open(`?seed=${seed}&frame=10&rate=0.1`);
+  await page.waitForFunction(() => window.seen.paused !== null, null, {timeout: 110000, polling: 100});
+  assert.equal(await page.title(), 'dotsphere - paused');
+
+  await page.keyboard.press('.');
+  await page.waitForFunction(() => window.seen.frames.at(-1) === 11, null, {timeout: 60000, polling: 100});
+  let seen = await page.evaluate(() => window.seen);
+  assert.deepEqual(seen.frames, [10, 11], 'one step, one frame');
+  assert.equal(seen.digests.at(-1), pinned.get(seed)[11]);
+  assert.equal(new URL(page.url()).searchParams.get('frame'), '11');
+
+  // Going on shows the next frame at once, then holds it for ten seconds; the rate keys keep
+  // that frame's start.
+  await page.keyboard.press(' ');
+  await page.waitForFunction(() => window.seen.frames.at(-1) === 12, null, {timeout: 60000, polling: 100});
+  for (const [key, title] of [[']', 'dotsphere - 0.2 Hz'], [']', 'dotsphere - 0.4 Hz'], ['[', 'dotsphere - 0.2 Hz'],
+                              ['Backspace', 'dotsphere'], ['[', 'dotsphere'], [']', 'dotsphere - 0.2 Hz']]) {
+    await page.keyboard.press(key);
+    await page.waitForFunction((expected) => document.title === expected, title, {timeout: 10000, polling: 50});
+    const status = await page.textContent('#status');
+    assert.ok(title === 'dotsphere' ? !/Hz|paused/.test(status) : status.endsWith(`, ${title.slice(12)}`), status);
+  }
+
+  await page.keyboard.press('q');
+  await page.waitForFunction(() => window.seen.end !== null, null, {timeout: 10000, polling: 50});
+  const ending = await page.evaluate(() => {
+    const picture = document.getElementById('picture');
+    const pixels = picture.getContext('2d').getImageData(0, 0, picture.width, picture.height).data;
+    return {lit: pixels.some((value, i) => i % 4 !== 3 && value !== 0), again: !document.getElementById('again').hidden,
+            same: !document.getElementById('same').hidden, status: document.getElementById('status').textContent};
+  });
+  await page.close();
+  assert.deepEqual(ending, {lit: false, again: true, same: true, status: `seed ${seed}, ended`});
   assert.deepEqual(errors, []);
 });
