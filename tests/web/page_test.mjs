@@ -241,3 +241,17 @@ test('the keys: . steps to exactly the next frame, [ ] and Backspace set the rat
   assert.deepEqual(ending, {lit: false, again: true, same: true, status: `seed ${seed}, ended`});
   assert.deepEqual(errors, []);
 });
+
+test('unpaced, going on after every frame was drawn during a pause shows the last one and ends', {timeout: 120000}, async () => {
+  const seed = 0;
+  const {page, errors} = await open(`?seed=${seed}&frame=5&rate=0`);
+  await page.waitForFunction(() => window.dotsphere.drawn === 400 && window.seen.paused !== null, null,
+                             {timeout: 110000, polling: 100});
+  await page.keyboard.press(' ');
+  await page.waitForFunction(() => window.seen.end !== null, null, {timeout: 10000, polling: 50});
+  const seen = await page.evaluate(() => window.seen);
+  await page.close();
+  assert.deepEqual(seen.frames, [5, Frames - 1]);
+  assert.equal(seen.digests.at(-1), pinned.get(seed)[Frames - 1]);
+  assert.deepEqual(errors, []);
+});
