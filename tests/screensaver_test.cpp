@@ -26,6 +26,7 @@
 #include "support/process.hpp"
 #include "support/program.hpp"
 #include "support/scratch_folder.hpp"
+#include "support/window_picture.hpp"
 #include "support/x11_session.hpp"
 
 namespace dotsphere {
@@ -100,15 +101,8 @@ class ExpectedPictures {
     if (auto found = pictures_.find(frame); found != pictures_.end()) return &found->second;
     const auto decoded = testing_support::ReadPng((folder_ / testing_support::FrameFileName(frame)).string());
     if (!decoded || decoded->pixels.size() != platform::ScreenBytes) return nullptr;
-    std::vector<std::uint32_t> picture(static_cast<std::size_t>(layout_.picture.width) * layout_.picture.height);
-    scaler_.Render(platform::FramePixels(decoded->pixels.data(), platform::ScreenBytes), picture.data(),
-                   layout_.picture.width);
-    std::vector<std::uint32_t> window(static_cast<std::size_t>(width_) * height_, 0);
-    for (int y = 0; y < layout_.picture.height; ++y)
-      for (int x = 0; x < layout_.picture.width; ++x)
-        window[static_cast<std::size_t>(layout_.picture.y + y) * width_ + layout_.picture.x + x] =
-            picture[static_cast<std::size_t>(y) * layout_.picture.width + x] & 0xFFFFFF;
-    return &pictures_.emplace(frame, std::move(window)).first->second;
+    return &pictures_.emplace(frame, testing_support::WindowPicture(decoded->pixels, width_, height_, layout_, scaler_))
+                .first->second;
   }
 
   fs::path folder_;
