@@ -196,8 +196,17 @@ const std::vector<BadCommandLine> IntoAWindowErrors {
 INSTANTIATE_TEST_SUITE_P(IntoAWindow, ParseOptionsErrors, testing::ValuesIn(IntoAWindowErrors));
 
 TEST(ParseOptions, AWindowIdIsASeedsNumberButZero) {
+#if defined(DOTSPHERE_HAVE_WINDOW)
   EXPECT_EQ(Parse({"--window-id", "0x2A00007"}).monitorOptions.foreignWindow, 0x2A00007u);
   EXPECT_EQ(Parse({"--window-id=4294967295"}).monitorOptions.foreignWindow, 4294967295u);
+#else
+  try {
+    Parse({"--window-id", "0x2A00007"});
+    ADD_FAILURE() << "a build without a window took a window to draw into";
+  } catch (const UsageError& error) {
+    EXPECT_EQ(std::string(error.what()), "--window-id needs the window display, which this build does not have");
+  }
+#endif
   for (const char* text : {"0", "0x0", "4294967296", "-5", "window", ""}) {
     try {
       Parse({"--window-id", text});
