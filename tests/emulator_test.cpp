@@ -581,8 +581,11 @@ TEST_P(EmulatorPictures, ShowTheFramesInPlaceBeforeAndAfterAResizeAndLeaveNothin
 
 INSTANTIATE_TEST_SUITE_P(
     Emulators, EmulatorPictures,
+    // kitty draws with software OpenGL here: on a busy machine it may answer the start's queries
+    // after their bounded wait, and the program then rightly draws braille, so its protocol is
+    // named. The answers themselves are read in the terminal tests.
     testing::Values(EmulatorCase{"terminal-sixel", "xterm", {}, Drawing::Sixel},
-                    EmulatorCase{"terminal-kitty", "kitty", {}, Drawing::Kitty},
+                    EmulatorCase{"terminal-kitty", "kitty", {"--terminal-graphics", "kitty"}, Drawing::Kitty},
                     EmulatorCase{"terminal-braille", "kitty", {"--terminal-graphics", "braille"}, Drawing::Braille}),
     [](const testing::TestParamInfo<EmulatorCase>& info) {
       std::string name = info.param.what;
