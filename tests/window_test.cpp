@@ -56,12 +56,16 @@ class FullRedraws {
     scaler_.Configure(layout_);
   }
 
-  // The frames written so far. A shot taken after this shows at least frame Written() - 2: the
-  // next frame is written just before it is shown.
+  // The frames written so far. Each is written just before it is shown.
   int Written() {
     while (fs::exists(folder_ / testing_support::FrameFileName(written_))) ++written_;
     return written_;
   }
+
+  // The oldest frame a shot taken now may show. Under Wine the window's picture reaches X on
+  // Wine's own timer, a few frames after the program drew it at the default rate, and later
+  // still on a busy machine.
+  int OldestOnShow() { return Written() - 16; }
 
   // The number of the frame whose full redraw the shot is, from frame `oldest` on.
   std::optional<int> Match(const Screenshot& shot, int oldest) {
@@ -71,20 +75,25 @@ class FullRedraws {
     return std::nullopt;
   }
 
-  // A shot taken while the window was being updated from one frame to the next: each pixel is
-  // that of one of the two full redraws.
+  // A shot taken while the window was being updated from frame `oldest` on: each pixel is that
+  // of one of the full redraws since. Wine passes the picture on in parts, the latest frame's
+  // over what an earlier one left.
   bool Between(const Screenshot& shot, int oldest) {
     if (shot.width != width_ || shot.height != height_) return false;
-    for (int frame : Since(oldest + 1)) {
-      const auto* before = Picture(frame - 1);
-      const auto* after = Picture(frame);
-      if (before == nullptr || after == nullptr) continue;
-      bool each = true;
-      for (std::size_t i = 0; i < shot.pixels.size() && each; ++i)
-        each = shot.pixels[i] == (*before)[i] || shot.pixels[i] == (*after)[i];
-      if (each) return true;
-    }
-    return false;
+    std::vector<const std::vector<std::uint32_t>*> redraws;
+    for (int frame : Since(oldest))
+      if (const auto* picture = Picture(frame); picture != nullptr) redraws.push_back(picture);
+    for (std::size_t i = 0; i < shot.pixels.size(); ++i)
+      if (std::none_of(redraws.begin(), redraws.end(),
+                       [&](const std::vector<std::uint32_t>* picture) { return shot.pixels[i] == (*picture)[i]; }))
+        return false;
+    return !redraws.empty();
+  }
+
+  // Frees what no later shot can show.
+  void Forget(int before) {
+    frames_.erase(frames_.begin(), frames_.lower_bound(before));
+    pictures_.erase(pictures_.begin(), pictures_.lower_bound(before));
   }
 
   const std::vector<std::uint8_t>* Frame(int frame) {
@@ -123,14 +132,15 @@ class FullRedraws {
 
 // Watches `capture` until it has shown `count` successive frames, each exactly its full redraw.
 // Before the first such frame the window may still show an older picture or size; after it,
-// every shot must be a frame's full redraw or on its way from one to the next.
+// every shot must be a frame's full redraw or on its way from the last one seen to a later one.
 void ExpectFullRedraws(const std::function<std::optional<Screenshot>()>& capture, FullRedraws& redraws, int count,
                        const std::string& what) {
   std::vector<int> shown;
   int wrong = 0;
   const bool enough = WaitUntil(
       [&] {
-        const int oldest = redraws.Written() - 2;
+        const int oldest = std::max(redraws.OldestOnShow(), shown.empty() ? 0 : shown.back());
+        redraws.Forget(oldest);
         const std::optional<Screenshot> shot = capture();
         if (!shot) return false;
         const std::optional<int> frame = redraws.Match(*shot, oldest);
@@ -428,9 +438,8 @@ TEST_F(ManagedWindowTest, F12AndCtrlF5SaveTheFrameOnScreenAsItsPng) {
                       std::optional<int> shown;
                       ASSERT_TRUE(WaitUntil(
                           [&] {
-                            const int oldest = redraws.Written() - 2;
                             const auto shot = x11.Capture(window);
-                            shown = shot ? redraws.Match(*shot, oldest) : std::nullopt;
+                            shown = shot ? redraws.Match(*shot, redraws.OldestOnShow()) : std::nullopt;
                             return shown && (saved.empty() || *shown > saved.back().shownBefore);
                           },
                           Patience));

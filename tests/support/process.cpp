@@ -9,6 +9,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -154,8 +155,7 @@ TerminalResult RunInTerminal(const std::vector<std::string>& arguments,
   }
   if (whileRunning) whileRunning(pid, master);
 
-  // The secondary side stays open here while the program runs, so that reading never fails
-  // early and its settings can be read after the program has gone.
+  // The secondary side stays open here while the program runs, so that reading never fails early.
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) {
     pollfd watched{master, POLLIN, 0};
@@ -167,7 +167,17 @@ TerminalResult RunInTerminal(const std::vector<std::string>& arguments,
   result.process.elapsed = std::chrono::steady_clock::now() - start;
   if (WIFEXITED(status)) result.process.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.process.signal = WTERMSIG(status);
-  tcgetattr(secondary, &result.after);
+  // The settings are read once nothing holds the terminal open any more: under Wine the console's
+  // own process gives the terminal back, and may do so after the program itself has ended. The
+  // master side reads them for the secondary's, which keeps its settings and its unread input
+  // while the master is open, and opens again by name for that input.
+  std::array<char, 64> name{};
+  if (ptsname_r(master, name.data(), name.size()) != 0) throw std::runtime_error("ptsname_r failed");
+  close(secondary);
+  DrainUntilClosed(master, result.process.out);
+  tcgetattr(master, &result.after);
+  secondary = open(name.data(), O_RDWR | O_NOCTTY);
+  if (secondary < 0) throw std::runtime_error("cannot open the terminal's secondary side again");
   termios raw = result.after;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   raw.c_cc[VMIN] = 0;
@@ -177,7 +187,6 @@ TerminalResult RunInTerminal(const std::vector<std::string>& arguments,
   for (ssize_t count; (count = read(secondary, buffer, sizeof buffer)) > 0;)
     result.input.append(buffer, static_cast<std::size_t>(count));
   close(secondary);
-  DrainUntilClosed(master, result.process.out);
   close(master);
   return result;
 }
