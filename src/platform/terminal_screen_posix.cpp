@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/host.hpp"
@@ -29,6 +30,25 @@ bool watching = false;
 int screen = -1;
 
 int ScreenDescriptor() { return screen >= 0 ? screen : STDOUT_FILENO; }
+
+// Holds Ctrl-Z off while it lives: a stop between the look at the screen and the write would,
+// continued in the background, still draw over the shell's screen. Only around a write that
+// never sleeps, so that a stop waits for no terminal.
+class StopsHeld {
+ public:
+  StopsHeld() noexcept {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &stop, &before_);
+  }
+  ~StopsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  StopsHeld(const StopsHeld&) = delete;
+  StopsHeld& operator=(const StopsHeld&) = delete;
+
+ private:
+  sigset_t before_{};
+};
 
 }  // namespace
 
@@ -65,20 +85,26 @@ bool Resized() noexcept {
 bool WriteToScreen(std::string_view bytes) {
   const int descriptor = ScreenDescriptor();
   while (!bytes.empty()) {
-    if (!ScreenHeld()) return false;
-    const ssize_t count = write(descriptor, bytes.data(), bytes.size());
+    ssize_t count = 0;
+    int error = 0;
+    {
+      std::optional<StopsHeld> held;
+      if (screen >= 0) held.emplace();
+      if (!ScreenHeld()) return false;
+      count = write(descriptor, bytes.data(), bytes.size());
+      error = count < 0 ? errno : EIO;
+    }
     if (count > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(count));
       continue;
     }
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    if (error == EINTR) continue;
+    if (error == EAGAIN || error == EWOULDBLOCK) {
       // A signal ends the wait, so that the screen is looked at again.
       pollfd output{descriptor, POLLOUT, 0};
       poll(&output, 1, -1);
       continue;
     }
-    const int error = count < 0 ? errno : EIO;
     throw HostError(std::string("cannot write the picture to the terminal: ") + std::strerror(error));
   }
   return true;
