@@ -300,7 +300,7 @@ TEST(TerminalKeys, PauseStepAndSpeedChangeOnlyThePace) {
   const std::filesystem::path unpaced = folder.path() / "unpaced";
   const testing_support::ProcessResult reference = testing_support::RunProcess(
       {Program, "--display", "none", "--rate", "0", "--seed", "9", "--frames", unpaced.string()});
-  ASSERT_EQ(reference.exitStatus, platform::ExitFinished);
+  ASSERT_EQ(reference.exitStatus, platform::ExitFinished) << reference.err;
   for (int i = 0; i < AnimationFrames; ++i) {
     const std::string name = testing_support::FrameFileName(i);
     ASSERT_EQ(FileBytes(frames / name), FileBytes(unpaced / name)) << name;

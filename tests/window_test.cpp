@@ -427,40 +427,42 @@ TEST_F(ManagedWindowTest, F12AndCtrlF5SaveTheFrameOnScreenAsItsPng) {
     fs::path path;
   };
   std::vector<Saved> saved;
-  const ProcessResult result =
-      RunWindowed({"--display", "window", "--seed", "9", "--rate", "10", "--frames", frames.string(),
-                   "--screenshot-dir", shots.string()},
-                  [&](int) {
-                    const Window window = AwaitFocusedWindow();
-                    if (window == 0) return;
-                    FullRedraws redraws(frames, 960, 720);
-                    for (const char* keys : {"F12", "ctrl+F5"}) {
-                      std::optional<int> shown;
-                      ASSERT_TRUE(WaitUntil(
-                          [&] {
-                            const auto shot = x11.Capture(window);
-                            shown = shot ? redraws.Match(*shot, redraws.OldestOnShow()) : std::nullopt;
-                            return shown && (saved.empty() || *shown > saved.back().shownBefore);
-                          },
-                          Patience));
-                      ASSERT_TRUE(x11.PressKeys(keys));
-                      const fs::path before = saved.empty() ? fs::path() : saved.back().path;
-                      std::string name;
-                      ASSERT_TRUE(WaitUntil(
-                          [&] {
-                            name = SavedName(x11.Title(window));
-                            return name.starts_with(shotsShown) && shots / name.substr(shotsShown.size()) != before;
-                          },
-                          Patience))
-                          << keys << ": the title says " << x11.Title(window);
-                      int written = *shown;
-                      while (fs::exists(frames / testing_support::FrameFileName(written))) ++written;
-                      saved.push_back({*shown, written, shots / name.substr(shotsShown.size())});
-                    }
-                    EXPECT_TRUE(WaitUntil([&] { return x11.Title(window) == "dotsphere"; }, Patience))
-                        << "the title should be the program's name again after a moment";
-                    x11.RequestClose(window);
-                  });
+  const ProcessResult result = RunWindowed(
+      {"--display", "window", "--seed", "9", "--rate", "10", "--frames", frames.string(), "--screenshot-dir",
+       shots.string()},
+      [&](int) {
+        const Window window = AwaitFocusedWindow();
+        if (window == 0) return;
+        FullRedraws redraws(frames, 960, 720);
+        for (const char* keys : {"F12", "ctrl+F5"}) {
+          std::optional<int> shown;
+          ASSERT_TRUE(WaitUntil(
+              [&] {
+                const auto shot = x11.Capture(window);
+                shown = shot ? redraws.Match(*shot, redraws.OldestOnShow()) : std::nullopt;
+                // Past the frame the last key saved, which may be later than the
+                // one seen before it: a key pressed on that frame saves it again.
+                return shown && (saved.empty() || *shown > ScreenshotFrame(saved.back().path.filename().string(), "9"));
+              },
+              Patience));
+          ASSERT_TRUE(x11.PressKeys(keys));
+          const fs::path before = saved.empty() ? fs::path() : saved.back().path;
+          std::string name;
+          ASSERT_TRUE(WaitUntil(
+              [&] {
+                name = SavedName(x11.Title(window));
+                return name.starts_with(shotsShown) && shots / name.substr(shotsShown.size()) != before;
+              },
+              Patience))
+              << keys << ": the title says " << x11.Title(window);
+          int written = *shown;
+          while (fs::exists(frames / testing_support::FrameFileName(written))) ++written;
+          saved.push_back({*shown, written, shots / name.substr(shotsShown.size())});
+        }
+        EXPECT_TRUE(WaitUntil([&] { return x11.Title(window) == "dotsphere"; }, Patience))
+            << "the title should be the program's name again after a moment";
+        x11.RequestClose(window);
+      });
   EXPECT_EQ(result.out, "^C\n") << "nothing but the Ctrl-C of the close on stdout";
   EXPECT_EQ(result.err, "");
   ASSERT_EQ(saved.size(), 2u);
