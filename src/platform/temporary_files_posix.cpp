@@ -15,6 +15,8 @@
 #include <ctime>
 #include <string_view>
 
+#include "platform/signals_held_posix.hpp"
+
 namespace dotsphere::platform {
 
 namespace {
@@ -37,21 +39,8 @@ constexpr int FolderAccess = O_PATH;
 constexpr int FolderAccess = O_RDONLY;
 #endif
 
-// Holds off every signal while the registry and the file system disagree.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &previous_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t previous_{};
-};
+// Every signal is held off while the registry and the file system disagree.
+SignalsHeld WhileTheRegistryChanges() noexcept { return SignalsHeld{SignalsHeld::Every{}}; }
 
 int Register(int folder, const std::string& name) {
   for (std::size_t i = 0; i < slots.size(); ++i) {
@@ -96,7 +85,7 @@ std::string RandomName() {
 
 int CreateTemporary(const std::string& folder, std::string& path, int& slot) {
   constexpr int Attempts = 100;
-  const SignalsHeld held;
+  const SignalsHeld held = WhileTheRegistryChanges();
   const int folderDescriptor = open(folder.empty() ? "." : folder.c_str(), FolderAccess | O_DIRECTORY | O_CLOEXEC);
   if (folderDescriptor < 0) return -1;
   for (int attempt = 0; attempt < Attempts; ++attempt) {
@@ -126,7 +115,7 @@ int CommitTemporary(int slot, const char* target) noexcept {
     errno = EINVAL;
     return -1;
   }
-  const SignalsHeld held;
+  const SignalsHeld held = WhileTheRegistryChanges();
   Slot& entry = slots[static_cast<std::size_t>(slot)];
   if (renameat(entry.folder, entry.name.data(), AT_FDCWD, target) != 0) return -1;
   Release(entry);
@@ -135,7 +124,7 @@ int CommitTemporary(int slot, const char* target) noexcept {
 
 void RemoveTemporary(int slot) noexcept {
   if (slot < 0) return;
-  const SignalsHeld held;
+  const SignalsHeld held = WhileTheRegistryChanges();
   Slot& entry = slots[static_cast<std::size_t>(slot)];
   if (entry.used == 0) return;
   unlinkat(entry.folder, entry.name.data(), 0);

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <ctime>
 
+#include "platform/signals_held_posix.hpp"
 #include "platform/terminal_answers.hpp"
 
 namespace dotsphere::platform::terminal {
@@ -33,24 +34,6 @@ volatile std::sig_atomic_t errorLineShown = 0;
 volatile std::sig_atomic_t answersAwaited = 0;
 timespec answersDeadline{};
 AnswerFilter answerFilter;
-
-// Holds off the signals in `numbers` for a scope, so that a change of the terminal is not cut
-// in half by a handler that changes it too.
-class SignalsHeld {
- public:
-  explicit SignalsHeld(std::initializer_list<int> numbers) noexcept {
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int number : numbers) sigaddset(&held, number);
-    sigprocmask(SIG_BLOCK, &held, &before_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t before_{};
-};
 
 // With these held, changing or reading the terminal from the background fails or goes ahead
 // instead of stopping the process.

@@ -11,6 +11,7 @@
 
 #include "platform/host.hpp"
 #include "platform/signals.hpp"
+#include "platform/signals_held_posix.hpp"
 #include "platform/terminal_modes.hpp"
 #include "platform/terminal_screen.hpp"
 
@@ -30,25 +31,6 @@ bool watching = false;
 int screen = -1;
 
 int ScreenDescriptor() { return screen >= 0 ? screen : STDOUT_FILENO; }
-
-// Holds Ctrl-Z off while it lives: a stop between the look at the screen and the write would,
-// continued in the background, still draw over the shell's screen. Only around a write that
-// never sleeps, so that a stop waits for no terminal.
-class StopsHeld {
- public:
-  StopsHeld() noexcept {
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    sigprocmask(SIG_BLOCK, &stop, &before_);
-  }
-  ~StopsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  StopsHeld(const StopsHeld&) = delete;
-  StopsHeld& operator=(const StopsHeld&) = delete;
-
- private:
-  sigset_t before_{};
-};
 
 }  // namespace
 
@@ -88,8 +70,11 @@ bool WriteToScreen(std::string_view bytes) {
     ssize_t count = 0;
     int error = 0;
     {
-      std::optional<StopsHeld> held;
-      if (screen >= 0) held.emplace();
+      // Ctrl-Z waits: a stop between the look at the screen and the write would, continued in
+      // the background, still draw over the shell's screen. Only around a write that never
+      // sleeps, so that a stop waits for no terminal.
+      std::optional<SignalsHeld> stopsHeld;
+      if (screen >= 0) stopsHeld.emplace(std::initializer_list<int>{SIGTSTP});
       if (!ScreenHeld()) return false;
       count = write(descriptor, bytes.data(), bytes.size());
       error = count < 0 ? errno : EIO;

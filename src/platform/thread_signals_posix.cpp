@@ -1,21 +1,16 @@
 #include "platform/thread_signals.hpp"
 
-#include <signal.h>
-
 #include <new>
+
+#include "platform/signals_held_posix.hpp"
 
 namespace dotsphere::platform {
 
-static_assert(sizeof(sigset_t) <= sizeof(std::array<std::byte, 128>) && alignof(sigset_t) <= 8);
+static_assert(sizeof(SignalsHeld) <= sizeof(std::array<std::byte, 128>) && alignof(SignalsHeld) <= 8);
 
-SignalsHeldOff::SignalsHeldOff() noexcept {
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, new (previous_.data()) sigset_t);
-}
+// A thread inherits the set its starter holds, so holding every signal here is all it takes.
+SignalsHeldOff::SignalsHeldOff() noexcept { new (previous_.data()) SignalsHeld(SignalsHeld::Every{}); }
 
-SignalsHeldOff::~SignalsHeldOff() {
-  pthread_sigmask(SIG_SETMASK, std::launder(reinterpret_cast<const sigset_t*>(previous_.data())), nullptr);
-}
+SignalsHeldOff::~SignalsHeldOff() { std::launder(reinterpret_cast<SignalsHeld*>(previous_.data()))->~SignalsHeld(); }
 
 }  // namespace dotsphere::platform
