@@ -333,6 +333,50 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingsFromOutside,
                                   (info.param.typed ? "Typed" : "");
                          });
 
+class OtherEndingsFromOutside : public HostileTest, public testing::WithParamInterface<int> {};
+
+// Any other signal that ends a process by default, sent by a user (a CPU time limit's SIGXCPU,
+// a real-time one) or raised by a failed check (SIGABRT): the terminal is given back and nothing
+// is left, and the process ends by that signal, so that the shell names it.
+TEST_P(OtherEndingsFromOutside, GiveTheTerminalBackAndEndTheProcessByThatSignal) {
+  const fs::path frames = scratch / "frames";
+  std::string out;
+  const auto result = testing_support::RunInTerminal(
+      {Program, "--display", "terminal", "--rate", "100", "--frames", frames, "--record", scratch / "run.gif"},
+      [&](int pid, int master) {
+        EXPECT_TRUE(WaitForFrame(frames, 10, master, &out));
+        kill(pid, GetParam());
+      });
+  EXPECT_EQ(result.process.signal, GetParam()) << "exit status " << result.process.exitStatus;
+  EXPECT_EQ(result.after.c_lflag, result.before.c_lflag) << "echo and the other local modes are as before";
+  out += result.process.out;
+  EXPECT_TRUE(testing_support::EndsWith(out, testing_support::TerminalGivenBackCutShort))
+      << "back on the shell's screen, with the cursor";
+  EXPECT_EQ(EntryNames(scratch), std::vector<std::string>{"frames"}) << "no recording, whole or half";
+  EXPECT_EQ(Leftovers(frames), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, OtherEndingsFromOutside,
+                         testing::Values(SIGUSR1, SIGALRM, SIGXCPU, SIGABRT, SIGRTMIN + 1),
+                         [](const testing::TestParamInfo<int>& info) {
+                           if (info.param >= SIGRTMIN) return "RTMIN_" + std::to_string(info.param - SIGRTMIN);
+                           return std::string(sigabbrev_np(info.param));
+                         });
+
+// A signal the run's starter ignores, as nohup does the hangup, stays ignored.
+TEST_F(HostileTest, ASignalIgnoredWhenTheRunStartsStaysIgnored) {
+  const fs::path frames = scratch / "frames";
+  const ProcessResult result =
+      RunProcess({"/bin/sh", "-c", "trap '' USR1; exec \"$0\" --display none --rate 100 --frames \"$1\"", Program,
+                  frames.string()},
+                 [&](int pid) {
+                   EXPECT_TRUE(WaitForFrame(frames, 10));
+                   kill(pid, SIGUSR1);
+                 });
+  EXPECT_EQ(result.exitStatus, platform::ExitFinished) << result.err;
+  EXPECT_TRUE(fs::exists(frames / "frame-399.png"));
+}
+
 struct RecordingEnding {
   const char* extension;
   int signalNumber;

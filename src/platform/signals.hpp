@@ -10,8 +10,9 @@ namespace dotsphere::platform {
 // Installs the run's handling, as TakeOverSignals (host.hpp) describes it: an interrupt calls
 // NoteCtrlBreak; an ending gives the terminal back (terminal::GiveBack), removes every
 // temporary (RemoveTemporaries) and ends the process with ExitOnSignal; a stop gives the
-// terminal back (terminal::Suspend) and the continue takes it again (terminal::Resume). Called
-// once before RemoveSignalHandlers.
+// terminal back (terminal::Suspend) and the continue takes it again (terminal::Resume). Any
+// other signal that ends a process by default does the same as an ending, then ends the
+// process by that signal. Called once before RemoveSignalHandlers.
 void InstallSignalHandlers();
 // Puts back the handling InstallSignalHandlers replaced.
 void RemoveSignalHandlers() noexcept;

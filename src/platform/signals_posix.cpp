@@ -25,6 +25,24 @@ constexpr std::array Endings{EndingSignal{"SIGHUP", SIGHUP}, EndingSignal{"SIGQU
 constexpr std::array TakenSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
 std::array<struct sigaction, TakenSignals.size()> previousActions{};
 
+// Every other signal whose default action ends the process: a user can send any of them (kill
+// -USR1, a CPU time limit's SIGXCPU, a failed check's SIGABRT). The real-time ones follow.
+constexpr std::array OtherEndings {
+  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGABRT, SIGILL, SIGTRAP, SIGFPE, SIGBUS, SIGSEGV, SIGSYS,
+#if defined(SIGPOLL)
+      SIGPOLL,
+#endif
+#if defined(SIGPWR)
+      SIGPWR,
+#endif
+#if defined(SIGSTKFLT)
+      SIGSTKFLT,
+#endif
+};
+// Which of them the run took, by number, and what was there before.
+std::array<bool, NSIG> otherTaken{};
+std::array<struct sigaction, NSIG> otherPrevious{};
+
 struct sigaction previousResize {};
 bool resizeWatched = false;
 
@@ -38,6 +56,37 @@ void SetSignalHandler(int signalNumber, void (*handler)(int), struct sigaction* 
   sigaddset(&action.sa_mask, SIGTTOU);
   action.sa_flags = SA_RESTART;
   sigaction(signalNumber, &action, previous);
+}
+
+// Ended by any other signal: give the terminal back and leave no half-written file, then end
+// by that signal as its default action does, so that the shell names it and a core is written
+// where one would be. Nothing else interrupts this: it never returns.
+void OnOtherEnding(int signalNumber) {
+  terminal::GiveBack();
+  RemoveTemporaries();
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(signalNumber, &byDefault, nullptr);
+  raise(signalNumber);
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+  _exit(ExitOnSignal(signalNumber));
+}
+
+// Only where the default action is in place: a signal the run's starter ignores stays ignored,
+// and a handler already there (a sanitizer's, which reports the fault) is kept.
+void TakeOtherEnding(int signalNumber) noexcept {
+  struct sigaction current {};
+  if (sigaction(signalNumber, nullptr, &current) != 0) return;
+  if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) return;
+  struct sigaction action {};
+  action.sa_handler = OnOtherEnding;
+  sigfillset(&action.sa_mask);
+  if (sigaction(signalNumber, &action, &otherPrevious[static_cast<std::size_t>(signalNumber)]) == 0)
+    otherTaken[static_cast<std::size_t>(signalNumber)] = true;
 }
 
 void OnInterrupt(int) { NoteCtrlBreak(); }
@@ -92,10 +141,17 @@ void InstallSignalHandlers() {
   continuedFlag = 0;
   for (std::size_t i = 0; i < TakenSignals.size(); ++i)
     SetSignalHandler(TakenSignals[i], HandlerFor(TakenSignals[i]), &previousActions[i]);
+  for (const int signalNumber : OtherEndings) TakeOtherEnding(signalNumber);
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) TakeOtherEnding(signalNumber);
 }
 
 void RemoveSignalHandlers() noexcept {
   for (std::size_t i = 0; i < TakenSignals.size(); ++i) sigaction(TakenSignals[i], &previousActions[i], nullptr);
+  for (std::size_t number = 0; number < otherTaken.size(); ++number) {
+    if (!otherTaken[number]) continue;
+    sigaction(static_cast<int>(number), &otherPrevious[number], nullptr);
+    otherTaken[number] = false;
+  }
 }
 
 bool TakeContinued() noexcept {
