@@ -64,10 +64,7 @@ void SetSignalHandler(int signalNumber, void (*handler)(int), struct sigaction* 
 void OnOtherEnding(int signalNumber) {
   terminal::GiveBack();
   RemoveTemporaries();
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  sigemptyset(&byDefault.sa_mask);
-  sigaction(signalNumber, &byDefault, nullptr);
+  SetSignalHandler(signalNumber, SIG_DFL);
   raise(signalNumber);
   sigset_t ending;
   sigemptyset(&ending);
