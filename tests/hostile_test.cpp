@@ -27,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <thread>
@@ -294,35 +295,47 @@ TEST_F(HostileTest, RecordingOverOneOfTheFramesIsAUsageError) {
   }
 }
 
+class EndingsFromOutsideTest : public HostileTest {
+ protected:
+  // A recording run drawing in a terminal, ended by `end` once ten frames are written: the
+  // terminal is back as it was and nothing is left, whole or half. Gives how the process ended.
+  ProcessResult EndDrawingRun(const std::function<void(int pid, int master)>& end) {
+    const fs::path frames = scratch / "frames";
+    std::string out;
+    const auto result = testing_support::RunInTerminal(
+        {Program, "--display", "terminal", "--rate", "100", "--frames", frames, "--record", scratch / "run.gif"},
+        [&](int pid, int master) {
+          EXPECT_TRUE(WaitForFrame(frames, 10, master, &out));
+          end(pid, master);
+        });
+    EXPECT_EQ(result.after.c_lflag, result.before.c_lflag) << "echo and the other local modes are as before";
+    out += result.process.out;
+    EXPECT_TRUE(testing_support::EndsWith(out, testing_support::TerminalGivenBackCutShort))
+        << "back on the shell's screen, with the cursor";
+    EXPECT_EQ(EntryNames(scratch), std::vector<std::string>{"frames"}) << "no recording, whole or half";
+    EXPECT_EQ(Leftovers(frames), std::vector<std::string>{});
+    return result.process;
+  }
+};
+
 struct OutsideEnding {
   int signalNumber;
   bool typed;  // the key that sends it typed on the terminal (Ctrl-\ for SIGQUIT), not kill(2)
 };
 
-class EndingsFromOutside : public HostileTest, public testing::WithParamInterface<OutsideEnding> {};
+class EndingsFromOutside : public EndingsFromOutsideTest, public testing::WithParamInterface<OutsideEnding> {};
 
 TEST_P(EndingsFromOutside, GiveTheTerminalBackAndLeaveNoTemporary) {
   const int signalNumber = GetParam().signalNumber;
-  const fs::path frames = scratch / "frames";
-  std::string out;
-  const auto result = testing_support::RunInTerminal(
-      {Program, "--display", "terminal", "--rate", "100", "--frames", frames, "--record", scratch / "run.gif"},
-      [&](int pid, int master) {
-        EXPECT_TRUE(WaitForFrame(frames, 10, master, &out));
-        if (GetParam().typed) {
-          const char quit = 0x1c;
-          EXPECT_EQ(write(master, &quit, 1), 1);
-        } else {
-          kill(pid, signalNumber);
-        }
-      });
-  EXPECT_EQ(result.process.exitStatus, platform::ExitOnSignal(signalNumber));
-  EXPECT_EQ(result.after.c_lflag, result.before.c_lflag) << "echo and the other local modes are as before";
-  out += result.process.out;
-  EXPECT_TRUE(testing_support::EndsWith(out, testing_support::TerminalGivenBackCutShort))
-      << "back on the shell's screen, with the cursor";
-  EXPECT_EQ(EntryNames(scratch), std::vector<std::string>{"frames"}) << "no recording, whole or half";
-  EXPECT_EQ(Leftovers(frames), std::vector<std::string>{});
+  const ProcessResult result = EndDrawingRun([&](int pid, int master) {
+    if (GetParam().typed) {
+      const char quit = 0x1c;
+      EXPECT_EQ(write(master, &quit, 1), 1);
+    } else {
+      kill(pid, signalNumber);
+    }
+  });
+  EXPECT_EQ(result.exitStatus, platform::ExitOnSignal(signalNumber));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingsFromOutside,
@@ -333,27 +346,14 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingsFromOutside,
                                   (info.param.typed ? "Typed" : "");
                          });
 
-class OtherEndingsFromOutside : public HostileTest, public testing::WithParamInterface<int> {};
+class OtherEndingsFromOutside : public EndingsFromOutsideTest, public testing::WithParamInterface<int> {};
 
 // Any other signal that ends a process by default, sent by a user (a CPU time limit's SIGXCPU,
 // a real-time one) or raised by a failed check (SIGABRT): the terminal is given back and nothing
 // is left, and the process ends by that signal, so that the shell names it.
 TEST_P(OtherEndingsFromOutside, GiveTheTerminalBackAndEndTheProcessByThatSignal) {
-  const fs::path frames = scratch / "frames";
-  std::string out;
-  const auto result = testing_support::RunInTerminal(
-      {Program, "--display", "terminal", "--rate", "100", "--frames", frames, "--record", scratch / "run.gif"},
-      [&](int pid, int master) {
-        EXPECT_TRUE(WaitForFrame(frames, 10, master, &out));
-        kill(pid, GetParam());
-      });
-  EXPECT_EQ(result.process.signal, GetParam()) << "exit status " << result.process.exitStatus;
-  EXPECT_EQ(result.after.c_lflag, result.before.c_lflag) << "echo and the other local modes are as before";
-  out += result.process.out;
-  EXPECT_TRUE(testing_support::EndsWith(out, testing_support::TerminalGivenBackCutShort))
-      << "back on the shell's screen, with the cursor";
-  EXPECT_EQ(EntryNames(scratch), std::vector<std::string>{"frames"}) << "no recording, whole or half";
-  EXPECT_EQ(Leftovers(frames), std::vector<std::string>{});
+  const ProcessResult result = EndDrawingRun([&](int pid, int) { kill(pid, GetParam()); });
+  EXPECT_EQ(result.signal, GetParam()) << "exit status " << result.exitStatus;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, OtherEndingsFromOutside,
