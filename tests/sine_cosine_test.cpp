@@ -84,6 +84,35 @@ TEST(OwnSineCosine, PassTheStartUpCheck) {
                                     [](const Extended& x) { return CosineOfExtended(x); }));
 }
 
+// The reduction is exact up to 65 535 quarter turns of pi/2's first 48 bits: a value one unit
+// in the last place below that, of either sign, is still reduced right, and the limit itself
+// is refused.
+TEST(OwnSineCosine, AnswerRightJustBelowTheirLimitAndRefuseTheLimit) {
+  const long double limit = 0xC.90F119246C5DE98p+13L;
+  const long double below = std::nextafter(limit, 0.0L);
+#if defined(DOTSPHERE_TEST_WITH_MPFR)
+  mpfr_t angle;
+  mpfr_t exact;
+  mpfr_inits2(256, angle, exact, nullptr);
+#endif
+  for (const long double sign : {1.0L, -1.0L}) {
+    EXPECT_TRUE(std::isnan(SineOfExtended(sign * limit))) << sign;
+    EXPECT_TRUE(std::isnan(CosineOfExtended(sign * limit))) << sign;
+    ASSERT_FALSE(std::isnan(SineOfExtended(sign * below))) << sign;
+    ASSERT_FALSE(std::isnan(CosineOfExtended(sign * below))) << sign;
+#if defined(DOTSPHERE_TEST_WITH_MPFR)
+    mpfr_set_ld(angle, sign * below, MPFR_RNDN);
+    mpfr_sin(exact, angle, MPFR_RNDN);
+    EXPECT_LE(UlpsFrom(SineOfExtended(sign * below), exact), 1.0) << sign;
+    mpfr_cos(exact, angle, MPFR_RNDN);
+    EXPECT_LE(UlpsFrom(CosineOfExtended(sign * below), exact), 1.0) << sign;
+#endif
+  }
+#if defined(DOTSPHERE_TEST_WITH_MPFR)
+  mpfr_clears(angle, exact, nullptr);
+#endif
+}
+
 TEST(OwnSineCosine, KeepTheSignOfZeroAndRefuseWhatTheyCannotReduce) {
   EXPECT_TRUE(std::signbit(SineOfExtended(-0.0L)));
   EXPECT_EQ(CosineOfExtended(-0.0L), 1.0L);
