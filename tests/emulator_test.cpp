@@ -25,6 +25,7 @@
 #include "platform/exit_status.hpp"
 #include "scene/animation.hpp"
 #include "support/png_reader.hpp"
+#include "support/private_environment.hpp"
 #include "support/process.hpp"
 #include "support/program.hpp"
 #include "support/scratch_folder.hpp"
@@ -59,11 +60,17 @@ constexpr int MaxPictureWidth = 1600;
 
 enum class Drawing { Sixel, Kitty, Braille };
 
+// xterm draws with the X server's own bitmap font unless told otherwise; fontconfig's clients
+// with the one font the session's private environment pins.
+constexpr const char* XServerFont = "the X server's fixed font";
+const char* const PinnedFont = testing_support::PrivateEnvironment::Font();
+
 struct EmulatorCase {
   const char* what;  // also the name of the screenshot kept with DOTSPHERE_SCREENSHOTS
   const char* emulator;
   std::vector<std::string> graphics;  // dotsphere's arguments that choose the drawing
   Drawing drawing;
+  const char* font;  // that of its cells, for a failure's message
 };
 
 void PrintTo(const EmulatorCase& c, std::ostream* out) { *out << c.what << " in " << c.emulator; }
@@ -483,7 +490,9 @@ std::optional<Screenshot> EmulatorPictures::LookAtAFrame(Window window, Grid& gr
     EXPECT_EQ(kill(pid, SIGCONT), 0);
     if (shown < 0 && !WaitForFrame(frames, last + 2)) break;
   }
-  EXPECT_GE(shown, 0) << "the screen " << when << " showed none of the last frames written: " << why;
+  EXPECT_GE(shown, 0) << "the screen " << when << " showed none of the last frames written: " << why << " ("
+                      << c.emulator << " drawing its cells in " << c.font << ", " << grid.cellWidth << "x"
+                      << grid.cellHeight << " pixels each)";
 
   if (c.drawing != Drawing::Braille) {
     // Above the last row, so that an image never scrolls the screen; 4:3, centred, and for
@@ -569,13 +578,15 @@ TEST_P(EmulatorPictures, ShowTheFramesInPlaceBeforeAndAfterAResizeAndLeaveNothin
                                      "--rate",    Rate,       "--frames", frames.string()};
   arguments.insert(arguments.end(), c.graphics.begin(), c.graphics.end());
   const fs::path script = WriteScript(arguments);
-  const testing_support::ProcessResult result =
-      testing_support::RunProcess(EmulatorCommand(script),
-                                  [&](int pid) {
-                                    Watch();
-                                    kill(pid, SIGTERM);
-                                  },
-                                  {"DISPLAY=" + x11.Name(), "LIBGL_ALWAYS_SOFTWARE=1"});
+  std::vector<std::string> environment = x11.Environment();
+  environment.emplace_back("LIBGL_ALWAYS_SOFTWARE=1");
+  const testing_support::ProcessResult result = testing_support::RunProcess(
+      EmulatorCommand(script),
+      [&](int pid) {
+        Watch();
+        kill(pid, SIGTERM);
+      },
+      environment);
   if (HasFailure()) std::cerr << c.emulator << " wrote:\n" << result.out << result.err;
 }
 
@@ -584,9 +595,10 @@ INSTANTIATE_TEST_SUITE_P(
     // kitty draws with software OpenGL here: on a busy machine it may answer the start's queries
     // after their bounded wait, and the program then rightly draws braille, so its protocol is
     // named. The answers themselves are read in the terminal tests.
-    testing::Values(EmulatorCase{"terminal-sixel", "xterm", {}, Drawing::Sixel},
-                    EmulatorCase{"terminal-kitty", "kitty", {"--terminal-graphics", "kitty"}, Drawing::Kitty},
-                    EmulatorCase{"terminal-braille", "kitty", {"--terminal-graphics", "braille"}, Drawing::Braille}),
+    testing::Values(
+        EmulatorCase{"terminal-sixel", "xterm", {}, Drawing::Sixel, XServerFont},
+        EmulatorCase{"terminal-kitty", "kitty", {"--terminal-graphics", "kitty"}, Drawing::Kitty, PinnedFont},
+        EmulatorCase{"terminal-braille", "kitty", {"--terminal-graphics", "braille"}, Drawing::Braille, PinnedFont}),
     [](const testing::TestParamInfo<EmulatorCase>& info) {
       std::string name = info.param.what;
       std::replace(name.begin(), name.end(), '-', '_');

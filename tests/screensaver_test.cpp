@@ -128,12 +128,13 @@ class ScreensaverTest : public testing::Test {
     ASSERT_EQ(written.exitStatus, platform::ExitFinished) << written.err;
   }
 
-  // Runs the program with DISPLAY set to the session's; `whileRunning` must end it, and it is
+  // Runs the program as a client of the session, in its private environment; `whileRunning` must end it, and it is
   // killed if still running when `whileRunning` returns, so that no failure leaves it looping.
   ProcessResult RunOnSession(std::vector<std::string> arguments, std::vector<std::string> environment,
                              const std::function<void(int)>& whileRunning) {
     arguments.insert(arguments.begin(), Program);
-    environment.push_back("DISPLAY=" + x11.Name());
+    const std::vector<std::string> session = x11.Environment();
+    environment.insert(environment.begin(), session.begin(), session.end());
     return testing_support::RunProcess(
         arguments,
         [&](int pid) {

@@ -71,7 +71,7 @@ TEST_P(WindowLoss, IsOneLineAndLeavesNoTemporary) {
         // The run's 400 frames take 8 s: a program still there long after is stuck.
         EXPECT_TRUE(testing_support::AwaitEndOrKill(pid, Patience)) << "the program hangs once its window is lost";
       },
-      {"DISPLAY=" + x11.Name()});
+      x11.Environment());
   EXPECT_EQ(result.exitStatus, platform::ExitHostFailure) << result.err;
   EXPECT_EQ(result.out, "");
   EXPECT_TRUE(result.err.starts_with("dotsphere: lost ")) << result.err;

@@ -23,6 +23,7 @@
 #include "host/window/window_icon.hpp"
 #include "platform/exit_status.hpp"
 #include "support/png_reader.hpp"
+#include "support/private_environment.hpp"
 #include "support/process.hpp"
 #include "support/program.hpp"
 #include "support/scratch_folder.hpp"
@@ -168,7 +169,7 @@ class WindowTest : public testing::Test {
 
   ProcessResult RunWindowed(std::vector<std::string> arguments, const std::function<void(int)>& whileRunning) {
     arguments.insert(arguments.begin(), Program);
-    return testing_support::RunProcess(arguments, whileRunning, {"DISPLAY=" + x11.Name()});
+    return testing_support::RunProcess(arguments, whileRunning, x11.Environment());
   }
 
   // The window of the run, once mapped.
@@ -264,7 +265,7 @@ TEST_F(WindowTest, StartsAtTheLargestScaleThatFitsTheScreenCentred) {
             << "window at " << geometry->x << "," << geometry->y << ", " << geometry->width << "x" << geometry->height;
         small.RequestClose(*window);
       },
-      {"DISPLAY=" + small.Name()});
+      small.Environment());
   EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak) << result.err;
 }
 
@@ -335,14 +336,15 @@ class FullscreenTest : public ManagedWindowTest {
   ProcessResult RunOnScreen(std::vector<std::string> arguments, const std::function<void(Window)>& whileRunning) {
     arguments.insert(arguments.begin(),
                      {Program, "--display", "window", "--seed", "5", "--rate", "10", "--frames", frames.string()});
-    return testing_support::RunProcess(arguments,
-                                       [&](int) {
-                                         const Window window = AwaitFocusedWindow();
-                                         if (window == 0) return;
-                                         whileRunning(window);
-                                         x11.RequestClose(window);
-                                       },
-                                       {"DISPLAY=" + x11.Name()});
+    return testing_support::RunProcess(
+        arguments,
+        [&](int) {
+          const Window window = AwaitFocusedWindow();
+          if (window == 0) return;
+          whileRunning(window);
+          x11.RequestClose(window);
+        },
+        x11.Environment());
   }
 
   bool AwaitGeometry(Window window, const std::function<bool(const Geometry&)>& wanted) {
@@ -652,7 +654,10 @@ class NoWindow : public testing::TestWithParam<NoWindowCase> {};
 
 TEST_P(NoWindow, SaysWhyInOneLine) {
   const NoWindowCase& c = GetParam();
-  const ProcessResult result = testing_support::RunProcess({Program, "--display", "window"}, {}, c.environment);
+  const testing_support::PrivateEnvironment home;
+  std::vector<std::string> environment = home.Variables();
+  environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+  const ProcessResult result = testing_support::RunProcess({Program, "--display", "window"}, {}, environment);
   EXPECT_EQ(result.exitStatus, platform::ExitHostFailure);
   EXPECT_EQ(result.out, "");
   const std::string line = std::string("dotsphere: cannot open a window: ") + c.says;

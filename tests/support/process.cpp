@@ -31,7 +31,12 @@ void Drain(int descriptor, std::string& into, bool& open) {
 void PrepareEnvironment(const std::vector<std::string>& environment) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
-  for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+  for (const std::string& entry : environment) {
+    if (entry.find('=') == std::string::npos)
+      unsetenv(entry.c_str());
+    else
+      putenv(const_cast<char*>(entry.c_str()));
+  }
 }
 
 [[noreturn]] void Execute(const std::vector<std::string>& arguments) {

@@ -18,8 +18,8 @@ struct ProcessResult {
 };
 
 // `whileRunning`, when given, is called with the child's pid once it has started. The child
-// sees no desktop (DISPLAY and WAYLAND_DISPLAY unset) unless `environment` ("NAME=value")
-// gives one.
+// sees no desktop (DISPLAY and WAYLAND_DISPLAY unset) unless `environment` ("NAME=value", or
+// "NAME" alone to remove one) gives one.
 ProcessResult RunProcess(const std::vector<std::string>& arguments,
                          const std::function<void(int pid)>& whileRunning = {},
                          const std::vector<std::string>& environment = {});

@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <string_view>
 #include <thread>
 
 namespace dotsphere::testing_support {
@@ -36,17 +35,15 @@ std::optional<Window> FindByTitle(::Display* display, Window parent, const std::
 
 int IgnoreXErrors(::Display*, XErrorEvent*) { return 0; }
 
-// Runs a program with DISPLAY set, its output discarded; returns its pid. Everything the child
+// Runs a program in `environment`, its output discarded; returns its pid. Everything the child
 // needs is made before fork, since the test may have other threads.
-int Spawn(const std::string& display, std::vector<std::string> arguments) {
-  std::vector<std::string> environment{"DISPLAY=" + display};
-  for (char** variable = environ; *variable != nullptr; ++variable)
-    if (std::string_view(*variable).substr(0, 8) != "DISPLAY=") environment.emplace_back(*variable);
+int Spawn(const std::vector<std::string>& environment, std::vector<std::string> arguments) {
+  std::vector<std::string> variables = EnvironmentWith(environment);
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   std::vector<char*> envp;
-  for (std::string& variable : environment) envp.push_back(variable.data());
+  for (std::string& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);
   const int pid = fork();
   if (pid == 0) {
@@ -75,16 +72,9 @@ X11Session::X11Session(int screenWidth, int screenHeight) {
   if (pipe(ready) != 0) return;
   const std::string fd = std::to_string(ready[1]);
   const std::string screen = std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24";
-  serverPid_ = fork();
-  if (serverPid_ == 0) {
-    close(ready[0]);
-    // It tells of every display number it finds taken before it settles on a free one.
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDERR_FILENO);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  // It tells of every display number it finds taken before it settles on a free one: its
+  // output goes with the rest.
+  serverPid_ = Spawn(private_.Variables(), {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"});
   close(ready[1]);
   std::string number;
   char c = 0;
@@ -109,7 +99,7 @@ X11Session::~X11Session() {
 }
 
 bool X11Session::StartWindowManager(double seconds) {
-  windowManagerPid_ = Spawn(name_, {"openbox", "--sm-disable"});
+  windowManagerPid_ = Spawn(Environment(), {"openbox", "--sm-disable"});
   // It announces itself on the root window before it is done starting, and a window mapped
   // in between may never be managed: ready is when a window of ours gets its frame.
   const Window root = DefaultRootWindow(display_);
@@ -179,7 +169,7 @@ bool X11Session::HasFocus(Window window) {
 }
 
 bool X11Session::PressKeys(const std::string& keys) {
-  const int pid = Spawn(name_, {"xdotool", "key", keys});
+  const int pid = Spawn(Environment(), {"xdotool", "key", keys});
   int status = 0;
   return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

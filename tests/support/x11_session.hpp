@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "private_environment.hpp"
+
 namespace dotsphere::testing_support {
 
 struct Screenshot {
@@ -44,6 +46,11 @@ class X11Session {
 
   bool Available() const { return display_ != nullptr; }
   const std::string& Name() const { return name_; }  // such as ":12", for DISPLAY
+  // What a client of this server is started with (RunProcess's entries): DISPLAY and the
+  // session's private home, fonts and bus, which the server, its window manager and its key
+  // presser share.
+  std::vector<std::string> Environment() const { return private_.With("DISPLAY=" + name_); }
+  const PrivateEnvironment& Private() const { return private_; }
   int ServerPid() const { return serverPid_; }
 
   // Starts openbox and waits until it manages the screen; false when it does not.
@@ -74,6 +81,7 @@ class X11Session {
   std::vector<unsigned long> Icon(Window window);
 
  private:
+  PrivateEnvironment private_;
   int serverPid_ = -1;
   int windowManagerPid_ = -1;
   std::string name_;
