@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -346,18 +347,58 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingsFromOutside,
                                   (info.param.typed ? "Typed" : "");
                          });
 
-class OtherEndingsFromOutside : public EndingsFromOutsideTest, public testing::WithParamInterface<int> {};
-
-// Any other signal that ends a process by default, sent by a user (a CPU time limit's SIGXCPU,
-// a real-time one) or raised by a failed check (SIGABRT): the terminal is given back and nothing
-// is left, and the process ends by that signal, so that the shell names it.
-TEST_P(OtherEndingsFromOutside, GiveTheTerminalBackAndEndTheProcessByThatSignal) {
-  const ProcessResult result = EndDrawingRun([&](int pid, int) { kill(pid, GetParam()); });
-  EXPECT_EQ(result.signal, GetParam()) << "exit status " << result.exitStatus;
+// Every signal that can be caught and whose default action ends a process, as the system says:
+// a child that puts the default action back and raises the signal ends by it, where one that
+// is ignored, stops or continues the process does not. The interrupt is the run's Ctrl-Break,
+// and the run ignores a broken pipe and an exceeded file size, so that the write fails and says
+// why instead.
+std::vector<int> SignalsThatEndByDefault() {
+  std::vector<int> found;
+  for (int number = 1; number <= SIGRTMAX; ++number) {
+    if (number == SIGINT || number == SIGPIPE || number == SIGXFSZ) continue;
+    struct sigaction current {};
+    // Refused for SIGKILL and SIGSTOP, and for those the C library keeps for its threads.
+    if (sigaction(number, nullptr, &current) != 0 || sigaction(number, &current, nullptr) != 0) continue;
+    const pid_t child = fork();
+    if (child == 0) {
+      prctl(PR_SET_DUMPABLE, 0);  // no core file
+      signal(number, SIG_DFL);
+      sigset_t only;
+      sigemptyset(&only);
+      sigaddset(&only, number);
+      sigprocmask(SIG_UNBLOCK, &only, nullptr);
+      raise(number);
+      _exit(0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, WUNTRACED) != child) continue;
+    if (WIFSTOPPED(status)) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      continue;
+    }
+    if (WIFSIGNALED(status) && WTERMSIG(status) == number) found.push_back(number);
+  }
+  return found;
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, OtherEndingsFromOutside,
-                         testing::Values(SIGUSR1, SIGALRM, SIGXCPU, SIGABRT, SIGRTMIN + 1),
+class OtherEndingsFromOutside : public EndingsFromOutsideTest, public testing::WithParamInterface<int> {};
+
+// Any signal that ends a process by default, sent by a user (a CPU time limit's SIGXCPU, a
+// real-time one) or raised by a failed check (SIGABRT): the terminal is given back and nothing is
+// left, and the process ends by that signal or with its exit status, so that the shell names it.
+TEST_P(OtherEndingsFromOutside, GiveTheTerminalBackAndEndTheProcessByThatSignal) {
+  const int number = GetParam();
+  struct sigaction current {};
+  sigaction(number, nullptr, &current);
+  if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL)
+    GTEST_SKIP() << "a handler of the sanitizer's is there, which the run keeps to report the fault";
+  const ProcessResult result = EndDrawingRun([&](int pid, int) { kill(pid, number); });
+  EXPECT_TRUE(result.signal == number || result.exitStatus == platform::ExitOnSignal(number))
+      << "signal " << result.signal << ", exit status " << result.exitStatus;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, OtherEndingsFromOutside, testing::ValuesIn(SignalsThatEndByDefault()),
                          [](const testing::TestParamInfo<int>& info) {
                            if (info.param >= SIGRTMIN) return "RTMIN_" + std::to_string(info.param - SIGRTMIN);
                            return std::string(sigabbrev_np(info.param));
