@@ -962,26 +962,38 @@ std::size_t LitCells(std::string_view shown) { return std::count(shown.begin(), 
 
 TEST_F(HostileTest, CtrlZGivesTheTerminalBackAndFgTakesItAgainWithTheWholePicture) {
   const fs::path frames = scratch / "frames";
-  const Job job = RunAsJob({Program, "--display", "terminal", "--rate", "100", "--seed", "4", "--frames", frames},
-                           false, {{Act::CtrlZ, 20}, {Act::Fg, -1, std::chrono::milliseconds(3000)}}, frames);
-  ASSERT_EQ(job.whileStopped.size(), 1u) << "Ctrl-Z did not stop the run";
+  const Job job =
+      RunAsJob({Program, "--display", "terminal", "--rate", "100", "--seed", "4", "--frames", frames}, false,
+               {{Act::CtrlZ, 20},
+                {Act::Fg, -1, std::chrono::milliseconds(3000)},
+                {Act::CtrlZ, 60},
+                {Act::Fg, -1, std::chrono::milliseconds(500)}},
+               frames);
+  ASSERT_EQ(job.whileStopped.size(), 2u) << "each Ctrl-Z stops the run";
   EXPECT_EQ(job.exitStatus, platform::ExitFinished);
-  EXPECT_EQ(job.whileStopped[0].c_lflag, job.before.c_lflag) << "the shell gets its echo back while the run is stopped";
-  const std::string beforeStop = job.shown[0] + job.shown[1];
-  ASSERT_NE(beforeStop.rfind(EnterAlternateScreen), std::string::npos);
-  EXPECT_TRUE(
-      testing_support::EndsWith(beforeStop, testing_support::TerminalGivenBackCutShort + std::string(StopNotice)))
-      << "stopped on the shell's screen, with the cursor";
-  const std::string& afterFg = job.shown[2];
-  const std::size_t back = afterFg.find(EnterAlternateScreen);
-  ASSERT_NE(back, std::string::npos) << "fg takes the picture's screen again";
-  // Every lit cell is drawn again after the return, not only the ones that change.
-  EXPECT_GT(LitCells(std::string_view(afterFg).substr(back)), 50u);
-  EXPECT_TRUE(testing_support::EndsWith(afterFg, testing_support::TerminalGivenBack)) << "and gives it back at the end";
+  // The second stop, after fg, as the first: shown[2 * stop + 1] holds what came after it.
+  for (std::size_t stop = 0; stop < 2; ++stop) {
+    EXPECT_EQ(job.whileStopped[stop].c_lflag, job.before.c_lflag)
+        << "stop " << stop << ": the shell gets its echo back while the run is stopped";
+    const std::string beforeStop = job.shown[2 * stop] + job.shown[2 * stop + 1];
+    ASSERT_NE(beforeStop.rfind(EnterAlternateScreen), std::string::npos) << "stop " << stop;
+    EXPECT_TRUE(
+        testing_support::EndsWith(beforeStop, testing_support::TerminalGivenBackCutShort + std::string(StopNotice)))
+        << "stop " << stop << ": stopped on the shell's screen, with the cursor";
+  }
+  for (const std::size_t afterFg : {2u, 4u}) {
+    const std::string& shown = job.shown[afterFg];
+    const std::size_t back = shown.find(EnterAlternateScreen);
+    ASSERT_NE(back, std::string::npos) << "fg takes the picture's screen again, part " << afterFg;
+    // Every lit cell is drawn again after the return, not only the ones that change.
+    EXPECT_GT(LitCells(std::string_view(shown).substr(back)), 50u) << "part " << afterFg;
+  }
+  EXPECT_TRUE(testing_support::EndsWith(job.shown[4], testing_support::TerminalGivenBack))
+      << "and gives it back at the end";
   EXPECT_EQ(job.after.c_lflag, job.before.c_lflag);
   EXPECT_EQ(EntryNames(frames).size(), static_cast<std::size_t>(AnimationFrames));
-  // Paced at 100 Hz, the 300-odd frames left take over 3 s from the continue; rushing through
-  // those the stop "missed" would take well under one.
+  // Paced at 100 Hz, the 300-odd frames left take over 3 s from the last continue; rushing
+  // through those the stops "missed" would take well under one.
   EXPECT_GT(job.afterLastStep.count(), 2.0) << "the frames after the stop are paced from the continue";
 }
 
