@@ -168,6 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"keys that are sequences", "\x1b[A\x1b[1;5C\x1b[15~\x1bx\x1b\x1b[?6c\x1b", "\x1b[?6c",
                    "\x1b[A\x1b[1;5C\x1b[15~\x1bx\x1b\x1b", true},
         FilterCase{"an answer cut off by the end of the wait", "a\x1b[?63;1", "", "a", false},
+        FilterCase{"kitty's answer cut off by the end of the wait", "a\x1b_Gi=31;OK", "", "a", false},
         FilterCase{"a string that is no answer", "\x1b_Xy\x1b\\\x1b[?1c", "\x1b[?1c", "\x1b_Xy\x1b\\", true},
         FilterCase{"a string broken off by a key", "\x1b_Gi=31\x1bq\x1b[?1c", "\x1b[?1c", "\x1b_Gi=31\x1bq", true}));
 

@@ -704,7 +704,10 @@ INSTANTIATE_TEST_SUITE_P(
                              "one\n"},
                     // The original empties the keyboard buffer after a Ctrl-Break.
                     LateCase{"sixel, Ctrl-C", "\x1b[?63;1;4c", LateEnding::CtrlC, ""},
-                    LateCase{"no answer ever", "", LateEnding::Finished, ""}));
+                    LateCase{"no answer ever", "", LateEnding::Finished, ""},
+                    // Its string terminator and the device attributes never come: the ending's
+                    // wait runs out on half an answer.
+                    LateCase{"kitty's cut off, ended by SIGTERM", "\x1b_Gi=31;OK", LateEnding::Terminated, "one\n"}));
 
 }  // namespace
 }  // namespace dotsphere
