@@ -246,21 +246,30 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-TEST_F(ScreensaverTest, AWindowThatGoesAwayEndsTheRunInOneLine) {
+class GoneWindows : public ScreensaverTest, public testing::WithParamInterface<const char*> {};
+
+// Noticed while a frame is held too: at the slowest rate, long before the next frame is due.
+TEST_P(GoneWindows, EndTheRunInOneLine) {
   WriteFrames();
   const Window window = x11.CreateWindow("not ours", 400, 300, Background);
   bool ended = false;
   const ProcessResult result = RunOnSession(
-      {"--window-id", std::to_string(window), "--seed", std::to_string(Seed), "--rate", Rate}, {}, [&](int pid) {
+      {"--window-id", std::to_string(window), "--seed", std::to_string(Seed), "--rate", GetParam()}, {}, [&](int pid) {
         ExpectFrames(window, 1, "before it goes");
         x11.DestroyWindow(window);
-        ended = AwaitEndOrKill(pid, Patience);
+        // Loose beside the twentieth of a second it takes, and half the ten seconds at 0.1 Hz.
+        ended = AwaitEndOrKill(pid, 5);
       });
   EXPECT_TRUE(ended) << "the run went on without its window";
   EXPECT_EQ(result.exitStatus, platform::ExitHostFailure);
   EXPECT_TRUE(result.err.starts_with("dotsphere: lost the window: ")) << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, GoneWindows, testing::Values(Rate, "0.1"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string_view(info.param) == Rate ? std::string("Shown") : std::string("Held");
+                         });
 
 struct NoSuchWindow {
   const char* what;
