@@ -36,6 +36,7 @@
 
 #include "platform/exit_status.hpp"
 #include "scene/animation.hpp"
+#include "support/private_environment.hpp"
 #include "support/process.hpp"
 #include "support/program.hpp"
 #include "support/scratch_folder.hpp"
@@ -731,8 +732,13 @@ TEST_P(UnhelpfulDesktops, AreGivenUpOnSoonAndNamedInOneLine) {
   ASSERT_TRUE(desktop.Listening());
   // Loose: only a run that waits on the server for ever, or for minutes, fails.
   const auto stuck = [](int pid) { EXPECT_TRUE(testing_support::AwaitEndOrKill(pid, 30)) << "it waits for ever"; };
+  // A user's own home, but no session bus: the libraries would start one for the display, and
+  // wait on its server too.
+  const testing_support::PrivateEnvironment home;
+  std::vector<std::string> environment = home.With("DBUS_SESSION_BUS_ADDRESS");
+  environment.insert(environment.end(), desktop.Environment().begin(), desktop.Environment().end());
   const ProcessResult automatic =
-      RunProcess({Program, "--seed", "1", "--frames", scratch / "frames"}, stuck, desktop.Environment());
+      RunProcess({Program, "--seed", "1", "--frames", scratch / "frames"}, stuck, environment);
   EXPECT_EQ(automatic.exitStatus, platform::ExitFinished) << automatic.err;
   EXPECT_EQ(automatic.err, "") << "the libraries' own words too are kept from stderr";
   EXPECT_EQ(EntryNames(scratch / "frames").size(), static_cast<std::size_t>(AnimationFrames)) << "ran without it";
@@ -742,7 +748,6 @@ TEST_P(UnhelpfulDesktops, AreGivenUpOnSoonAndNamedInOneLine) {
 #endif
   // Trying the other window systems loads libraries (D-Bus) that keep memory to the end, as in
   // the window tests; the sanitizer build must not count that.
-  std::vector<std::string> environment = desktop.Environment();
   environment.emplace_back("ASAN_OPTIONS=detect_leaks=0");
   const ProcessResult window = RunProcess({Program, "--display", "window"}, stuck, environment);
   ExpectOneLineError(window, platform::ExitHostFailure, "cannot open a window: " + desktop.Name() + c.says);

@@ -269,6 +269,15 @@ TEST_F(WindowTest, StartsAtTheLargestScaleThatFitsTheScreenCentred) {
   EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak) << result.err;
 }
 
+TEST_F(WindowTest, StartsNoSessionBusWhereNoneIsNamed) {
+  std::vector<std::string> environment = x11.Environment();
+  environment.emplace_back("DBUS_SESSION_BUS_ADDRESS");
+  const ProcessResult result =
+      testing_support::RunProcess({Program, "--display", "window", "--rate", "0", "--seed", "5"}, {}, environment);
+  EXPECT_EQ(result.exitStatus, platform::ExitFinished) << result.err;
+  EXPECT_FALSE(x11.HasSessionBus()) << "a session bus was started for the window, and outlives the run";
+}
+
 // The frames --frames has written so far, counted from the first.
 int FramesWritten(const fs::path& folder) {
   int written = 0;

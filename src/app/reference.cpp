@@ -44,6 +44,9 @@ const std::array Environment{
     EnvironmentVariable{ScreensaverWindowVariable,
                         "the X window (decimal or 0x-hexadecimal) that a screensaver daemon has made for its module: "
                         "the window display draws into it as --window-id does, unless --window-id names another"},
+    EnvironmentVariable{"DBUS_SESSION_BUS_ADDRESS",
+                        "the session bus that the window's libraries may use; unset, only a bus in XDG_RUNTIME_DIR "
+                        "is, and none is started"},
     EnvironmentVariable{"SDL_VIDEODRIVER",
                         "the one window system the window uses, such as x11 or wayland (default: the first that "
                         "shows a real window)"},

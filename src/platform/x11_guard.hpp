@@ -13,6 +13,13 @@ namespace dotsphere::platform {
 
 enum class X11Answer { Accepted, Refused, Silent };
 
+// Before SDL starts: where no session bus is named, SDL's D-Bus library would start one through
+// the X server, waiting on a server that never answers and leaving the bus running after the
+// run on one that does. It is given the login's own bus instead, where the standard puts it
+// (XDG_RUNTIME_DIR/bus), or where there is none, an address that fails at once: the window
+// needs nothing of the bus.
+void UseOnlyARunningSessionBus();
+
 // How the X server that DISPLAY names answers a connection within `seconds`. It is asked from a
 // child process, so that a server that accepts the connection and then says nothing cannot
 // hang the program. Refused also where there is no server; Xlib prints the server's reason for

@@ -5,7 +5,10 @@
 #include <X11/Xlib.h>
 
 #include <array>
+#include <cstdlib>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/host.hpp"
 #include "platform/process.hpp"
@@ -54,7 +57,35 @@ int OnLookupError(Display*, XErrorEvent*) {
   return 0;
 }
 
+// A value in a D-Bus address: bytes other than these are written %XX.
+std::string AddressValue(std::string_view value) {
+  constexpr std::string_view Plain = "-_/.\\*";
+  constexpr std::string_view Hex = "0123456789abcdef";
+  std::string escaped;
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+        Plain.find(c) != std::string_view::npos) {
+      escaped += c;
+    } else {
+      escaped += '%';
+      escaped += Hex[byte >> 4];
+      escaped += Hex[byte & 0xF];
+    }
+  }
+  return escaped;
+}
+
 }  // namespace
+
+void UseOnlyARunningSessionBus() {
+  const char* named = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (named != nullptr && *named != '\0') return;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  // Not a socket, so that connecting fails at once.
+  const std::string bus = runtime != nullptr && *runtime == '/' ? std::string(runtime) + "/bus" : "/dev/null";
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + AddressValue(bus)).c_str(), 1);
+}
 
 X11Answer AskX11Server(double seconds) {
   switch (AskApart(

@@ -5,6 +5,8 @@
 
 namespace dotsphere::platform {
 
+void UseOnlyARunningSessionBus() {}
+
 X11Answer AskX11Server(double) { return X11Answer::Accepted; }
 
 void GuardX11Connection() {}

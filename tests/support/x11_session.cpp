@@ -3,12 +3,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 namespace dotsphere::testing_support {
@@ -257,6 +259,17 @@ std::map<std::string, std::string> X11Session::Properties(Window window) {
   }
   if (names != nullptr) XFree(names);
   return properties;
+}
+
+bool X11Session::HasSessionBus() {
+  std::string machine;
+  for (const char* file : {"/var/lib/dbus/machine-id", "/etc/machine-id"})
+    if (machine.empty()) std::ifstream(file) >> machine;
+  const passwd* user = getpwuid(getuid());
+  if (machine.empty() || user == nullptr) return false;
+  const std::string selection = std::string("_DBUS_SESSION_BUS_SELECTION_") + user->pw_name + "_" + machine;
+  const Atom atom = XInternAtom(display_, selection.c_str(), True);
+  return atom != None && XGetSelectionOwner(display_, atom) != None;
 }
 
 std::vector<unsigned long> X11Session::Icon(Window window) {

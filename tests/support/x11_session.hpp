@@ -77,6 +77,9 @@ class X11Session {
   bool IsMapped(Window window);
   // Every property of the window, by name, with its type, format and bytes.
   std::map<std::string, std::string> Properties(Window window);
+  // Whether a session bus has been started for this user on this server, as D-Bus starts one
+  // where none is named (dbus-launch --autolaunch) and registers it on the server.
+  bool HasSessionBus();
   // The window's _NET_WM_ICON: width, height, then 0xAARRGGBB pixels; empty when it has none.
   std::vector<unsigned long> Icon(Window window);
 

@@ -130,6 +130,7 @@ bool StartVideo(std::span<const std::string> drivers, std::string& reason) {
   // Ctrl-C belongs to the animation (it is its Ctrl-Break), not to SDL's quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_LogSetOutputFunction(DropSdlLog, nullptr);
+  platform::UseOnlyARunningSessionBus();
   std::optional<std::string> named;
   std::optional<std::string> unnamed;
   for (const std::string& driver : drivers) {
