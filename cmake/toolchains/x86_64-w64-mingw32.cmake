@@ -17,8 +17,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Static libraries only: a .dll.a import library would make the program need the DLL.
-set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+# Static libraries only: a .dll.a import library would make the program need a DLL that
+# Windows does not have. The platform's rules, read after this file, would look for .dll.a
+# first, so the choice is made in a file read after them.
+set(CMAKE_USER_MAKE_RULES_OVERRIDE "${CMAKE_CURRENT_LIST_DIR}/x86_64-w64-mingw32-static.cmake")
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 set(ENV{PKG_CONFIG_LIBDIR} "${DOTSPHERE_WINDOWS_DEPS}/lib/pkgconfig:/usr/x86_64-w64-mingw32/lib/pkgconfig")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
