@@ -120,7 +120,8 @@ TEST(Manual, ListsTheKeysOfHelp) {
 
 TEST(Manual, DocumentsEveryEnvironmentVariableTheProgramReads) {
   Names documented;
-  for (const EnvironmentVariable& variable : EnvironmentTable()) documented.insert(std::string(variable.name));
+  for (const platform::System system : {platform::System::Posix, platform::System::Windows, platform::System::Web})
+    for (const EnvironmentVariable& variable : EnvironmentTable(system)) documented.insert(std::string(variable.name));
   // The ways the sources read a variable: getenv("X"), a lookup's environment("X"), a helper's
   // (environment, "X"), or a constant named ...Variable = "X".
   for (const auto& entry : std::filesystem::recursive_directory_iterator(DOTSPHERE_SOURCE_DIR "/src")) {

@@ -90,7 +90,9 @@ TEST(ParseVideoSize, AcceptsEvenWidthsAndHeights) {
     EXPECT_FALSE(ParseVideoSize(text)) << text;
 }
 
-Options Parse(std::vector<const char*> arguments) { return ParseOptions(arguments); }
+Options Parse(std::vector<const char*> arguments, platform::System system = platform::ThisSystem) {
+  return ParseOptions(arguments, system);
+}
 
 TEST(ParseOptions, TheRecordingFormatFollowsTheExtension) {
 #if !defined(DOTSPHERE_HAVE_FFMPEG)
@@ -139,13 +141,14 @@ TEST(ParseOptions, TakesValuesSeparateOrAttached) {
 struct BadCommandLine {
   std::vector<const char*> arguments;
   const char* message;
+  platform::System system = platform::ThisSystem;
 };
 
 class ParseOptionsErrors : public testing::TestWithParam<BadCommandLine> {};
 
 TEST_P(ParseOptionsErrors, NameTheProblem) {
   try {
-    Parse(GetParam().arguments);
+    Parse(GetParam().arguments, GetParam().system);
     FAIL() << "expected a usage error";
   } catch (const UsageError& error) {
     EXPECT_STREQ(error.what(), GetParam().message);
@@ -178,30 +181,38 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCommandLine{{"--loop", "--display=none"}, "--loop needs a display that someone watches"},
                     BadCommandLine{{"--seed", "1", "--", "--help"}, "unexpected argument '--help'"}));
 
-// Another program's window is drawn into by the window display alone, without end.
+// Another program's window is drawn into by the window display alone, without end. X windows
+// are the POSIX systems': Windows refuses the options that name them.
+constexpr platform::System Posix = platform::System::Posix;
 const std::vector<BadCommandLine> IntoAWindowErrors {
 #if defined(DOTSPHERE_HAVE_WINDOW)
   BadCommandLine{{"--window-id", "9", "--display", "terminal"},
-                 "--window-id draws into an X window, not with --display terminal"},
-      BadCommandLine{{"--display=none", "--root"}, "--root draws into an X window, not with --display none"},
+                 "--window-id draws into an X window, not with --display terminal",
+                 Posix},
+      BadCommandLine{{"--display=none", "--root"}, "--root draws into an X window, not with --display none", Posix},
       BadCommandLine{{"--window-id", "9", "--frames", "out"},
-                     "--window-id runs without end: --frames keeps a single run, so leave out --frames"},
+                     "--window-id runs without end: --frames keeps a single run, so leave out --frames",
+                     Posix},
       BadCommandLine{{"--root", "--loop", "--record", "a.gif"},
-                     "--loop runs without end: --record keeps a single run, so leave out --loop"},
+                     "--loop runs without end: --record keeps a single run, so leave out --loop",
+                     Posix},
 #else
-  BadCommandLine{{"--window-id", "9"}, "--window-id needs the window display, which this build does not have"},
+  BadCommandLine{{"--window-id", "9"}, "--window-id needs the window display, which this build does not have", Posix},
 #endif
+      BadCommandLine{{"--window-id", "0x123"}, "--window-id is not available on Windows", platform::System::Windows},
+      BadCommandLine{{"--seed", "1", "-root"}, "-root is not available on Windows", platform::System::Windows},
+      BadCommandLine{{"--root=x"}, "--root is not available on Windows", platform::System::Windows},
 };
 
 INSTANTIATE_TEST_SUITE_P(IntoAWindow, ParseOptionsErrors, testing::ValuesIn(IntoAWindowErrors));
 
 TEST(ParseOptions, AWindowIdIsASeedsNumberButZero) {
 #if defined(DOTSPHERE_HAVE_WINDOW)
-  EXPECT_EQ(Parse({"--window-id", "0x2A00007"}).monitorOptions.foreignWindow, 0x2A00007u);
-  EXPECT_EQ(Parse({"--window-id=4294967295"}).monitorOptions.foreignWindow, 4294967295u);
+  EXPECT_EQ(Parse({"--window-id", "0x2A00007"}, Posix).monitorOptions.foreignWindow, 0x2A00007u);
+  EXPECT_EQ(Parse({"--window-id=4294967295"}, Posix).monitorOptions.foreignWindow, 4294967295u);
 #else
   try {
-    Parse({"--window-id", "0x2A00007"});
+    Parse({"--window-id", "0x2A00007"}, Posix);
     ADD_FAILURE() << "a build without a window took a window to draw into";
   } catch (const UsageError& error) {
     EXPECT_EQ(std::string(error.what()), "--window-id needs the window display, which this build does not have");
@@ -209,7 +220,7 @@ TEST(ParseOptions, AWindowIdIsASeedsNumberButZero) {
 #endif
   for (const char* text : {"0", "0x0", "4294967296", "-5", "window", ""}) {
     try {
-      Parse({"--window-id", text});
+      Parse({"--window-id", text}, Posix);
       ADD_FAILURE() << text << " was taken";
     } catch (const UsageError& error) {
       EXPECT_EQ(std::string(error.what()), "invalid --window-id '" + std::string(text) +
@@ -224,12 +235,12 @@ TEST(ParseOptions, AWindowIdIsASeedsNumberButZero) {
 TEST(ParseOptions, AWindowToDrawIntoMeansTheWindowDisplayLooping) {
   for (const std::vector<const char*>& arguments :
        {std::vector<const char*>{"--window-id", "7"}, {"--root"}, {"-root", "--display", "window"}}) {
-    const Options options = Parse(arguments);
+    const Options options = Parse(arguments, Posix);
     EXPECT_EQ(options.display, "window") << arguments[0];
     EXPECT_TRUE(options.loop) << arguments[0];
   }
-  EXPECT_TRUE(Parse({"--root"}).root);
-  EXPECT_FALSE(Parse({"--root"}).monitorOptions.foreignWindow) << "the window is found when the run starts";
+  EXPECT_TRUE(Parse({"--root"}, Posix).root);
+  EXPECT_FALSE(Parse({"--root"}, Posix).monitorOptions.foreignWindow) << "the window is found when the run starts";
 }
 #endif
 
@@ -277,11 +288,39 @@ TEST(OptionTable, HelpAndReadmeListEveryOptionAndNoOther) {
         << option.name;
     if (!option.shortName.empty()) tableNames.insert(std::string(option.shortName));
   }
+  // The README lists every build's options, and the POSIX builds have them all.
+  std::set<std::string> everyName;
   std::set<std::string> readmeNames = ReadmeOptions();
-  // Short names are listed beside their long ones in the help; the README names the long ones.
-  for (const OptionRow& option : OptionTable())
-    if (!option.shortName.empty()) readmeNames.insert(std::string(option.shortName));
-  EXPECT_EQ(readmeNames, tableNames);
+  for (const OptionRow& option : OptionTable(platform::System::Posix)) {
+    everyName.insert(std::string(option.name));
+    // Short names are listed beside their long ones in the help; the README names the long ones.
+    if (!option.shortName.empty()) {
+      everyName.insert(std::string(option.shortName));
+      readmeNames.insert(std::string(option.shortName));
+    }
+  }
+  EXPECT_EQ(readmeNames, everyName);
+  EXPECT_TRUE(std::includes(everyName.begin(), everyName.end(), tableNames.begin(), tableNames.end()));
+}
+
+// What a build lacks is neither offered by its help nor taken: the Windows build has no X
+// windows to draw into and reads none of the variables that name them.
+TEST(OptionTable, HelpNamesNothingThisBuildLacks) {
+  const std::string help = UsageText();
+  for (const OptionRow& option : OptionTable(platform::System::Posix)) {
+    if (platform::Has(option.systems, platform::ThisSystem)) continue;
+    EXPECT_EQ(help.find(std::string(option.name) + " "), std::string::npos) << option.name;
+    EXPECT_THROW(Parse({std::string(option.name).c_str()}), UsageError) << option.name;
+  }
+  for (const EnvironmentVariable& variable : EnvironmentTable(platform::System::Posix)) {
+    if (ReadHere(variable.name)) continue;
+    EXPECT_EQ(help.find(variable.name), std::string::npos) << variable.name;
+  }
+  if (platform::ThisSystem == platform::System::Windows) {
+    for (const char* posixOnly : {"--window-id", "XSCREENSAVER_WINDOW", "WAYLAND_DISPLAY", "SIGQUIT", "Ctrl-\\"})
+      EXPECT_EQ(help.find(posixOnly), std::string::npos) << posixOnly;
+    EXPECT_NE(help.find("its console was closed"), std::string::npos);
+  }
 }
 
 // The statuses in the first column of the README's exit-status table.

@@ -167,6 +167,20 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{{"--frames", "SCRATCH/file"}, platform::ExitHostFailure, "Not a directory"},
                     BadInput{{"--frames", "SCRATCH/file/frames"}, platform::ExitHostFailure, "file/frames"}));
 
+// The options that name X windows are for the systems that have them: Windows refuses them as
+// a wrong command line, which says so.
+TEST_F(ProgramTest, TheWindowsProgramRefusesTheOptionsOfXWindows) {
+  if (!testing_support::ProgramIsForWindows()) GTEST_SKIP() << "this system has X windows";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--window-id", "0x123"}, {"-root"}, {"--seed", "1", "--root"}}) {
+    const ProcessResult result = RunProgram(arguments);
+    const std::string option = arguments[arguments.size() - (arguments[0] == "--window-id" ? 2 : 1)];
+    EXPECT_EQ(result.exitStatus, platform::ExitUsage) << option;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with("dotsphere: " + option + " is not available on Windows\n")) << result.err;
+  }
+}
+
 // Windows hands a program its arguments in a code page that has no room for most names, and
 // takes names as UTF-16: a name outside ASCII must arrive whole, both where files are made and
 // where a message names it.

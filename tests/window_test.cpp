@@ -319,6 +319,17 @@ TEST_F(WindowTest, ClosingTheWindowCountsAsCtrlBreak) {
   }
 }
 
+// Windows has no X windows: the screensaver daemon's variable that a Windows program inherits
+// from a Linux desktop (under Wine) names none there, and the window opens as without it.
+TEST_F(WindowTest, TheWindowsProgramIgnoresAnInheritedScreensaverWindow) {
+  if (!testing_support::ProgramIsForWindows()) GTEST_SKIP() << "the variable is this system's: see ScreensaverTest";
+  const ProcessResult result =
+      testing_support::RunProcess({Program, "--display", "window", "--rate", "0", "--seed", "3"}, [](int) {},
+                                  {"DISPLAY=" + x11.Name(), "XSCREENSAVER_WINDOW=0x123"});
+  EXPECT_EQ(result.exitStatus, platform::ExitFinished) << result.err;
+  EXPECT_EQ(result.out + result.err, "");
+}
+
 // Under a real window manager, which gives the window the focus and carries out fullscreen.
 class ManagedWindowTest : public WindowTest {
  protected:

@@ -47,9 +47,11 @@ bool Print(const std::string& text, const char* what, bool outputClosed) {
 
 // The window a screensaver daemon has made for its module to draw into, which it names in
 // XSCREENSAVER_WINDOW; the window display draws there, without end, unless the command line
-// names a window. False, with a message, when the variable names none.
+// names a window, on a system that has X windows. False, with a message, when the variable
+// names none.
 bool TakeScreensaverWindow(Options& options, const host::MonitorChoice& choice) {
-  if (choice.name != "window" || options.monitorOptions.foreignWindow) return true;
+  if (choice.name != "window" || options.monitorOptions.foreignWindow || !ReadHere(ScreensaverWindowVariable))
+    return true;
   const char* named = host::ProcessEnvironment()(ScreensaverWindowVariable);
   if (named == nullptr || *named == '\0') {
     if (options.root) options.monitorOptions.foreignWindow = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/options.hpp"
+#include "platform/system.hpp"
 
 namespace dotsphere::app {
 
@@ -29,11 +30,14 @@ struct OptionRow {
   std::string (*moreHelp)() = nullptr;
   // The only values the option takes, for shell completion, or null.
   std::vector<std::string> (*choices)() = nullptr;
+  // The systems whose builds have it.
+  platform::Systems systems = platform::Systems::Every;
 };
 
-std::span<const OptionRow> OptionTable();
+// The options of a build for `system`.
+std::span<const OptionRow> OptionTable(platform::System system = platform::ThisSystem);
 
-// The option of that long or short name, or null.
+// The option of that long or short name, whichever builds have it, or null.
 const OptionRow* FindOption(std::string_view name);
 
 }  // namespace dotsphere::app

@@ -13,6 +13,8 @@
 #include "host/monitors.hpp"
 #include "host/output/output_file.hpp"
 #include "host/recorders/frame_writer.hpp"
+#include "platform/exit_status.hpp"
+#include "platform/signals.hpp"
 #include "scene/animation.hpp"
 
 namespace dotsphere::app {
@@ -343,11 +345,11 @@ const std::array Table{
               "is left as its owner made it. It loops as --loop does, answers no key, and ends on a signal "
               "(SIGTERM: at once and silently, status 143). Without it, the window display draws so into the "
               "window that XSCREENSAVER_WINDOW names",
-              SetWindowId},
+              SetWindowId, nullptr, nullptr, platform::Systems::Posix},
     OptionRow{"--root", "-root", "", OptionGroup::General,
               "as --window-id, into the window that XSCREENSAVER_WINDOW names, or else into the whole screen (its "
               "root window): what screensaver daemons ask of their modules",
-              SetRoot},
+              SetRoot, nullptr, nullptr, platform::Systems::Posix},
     OptionRow{"--help", "-h", "", OptionGroup::General, "show this help and exit", SetHelp},
     OptionRow{"--version", "-V", "", OptionGroup::General, "show the version and exit", SetVersion},
     OptionRow{"--scale", "", "N", OptionGroup::Window,
@@ -373,7 +375,7 @@ std::string Wrap(std::string lead, std::string_view text, std::size_t column = H
     out += line + "\n";
     line.assign(column, ' ');
   };
-  if (line.size() >= column) flush();
+  if (!line.empty() && line.size() >= column) flush();
   line.resize(column, ' ');
   bool lineEmpty = true;
   while (!text.empty()) {
@@ -392,9 +394,9 @@ std::string Wrap(std::string lead, std::string_view text, std::size_t column = H
   return out;
 }
 
-std::string DescribeOptions(OptionGroup group) {
+std::string DescribeOptions(OptionGroup group, platform::System system) {
   std::string out;
-  for (const OptionRow& option : Table) {
+  for (const OptionRow& option : OptionTable(system)) {
     if (option.group != group) continue;
     std::string lead = "  " + std::string(option.name);
     if (!option.shortName.empty()) lead = "  " + std::string(option.shortName) + ", " + std::string(option.name);
@@ -437,9 +439,22 @@ std::string KeysHelp() {
          "made, and recorded, as in an unpaced run.\n";
 }
 
-std::string DescribeEnvironment() {
+// The keys that end a run at once, where the system has them.
+std::string EndingKeysHelp() {
   std::string out;
-  for (const EnvironmentVariable& variable : EnvironmentTable())
+  for (const platform::EndingSignal& ending : platform::EndingSignals())
+    if (!ending.key.empty())
+      out +=
+          Wrap("",
+               std::string(ending.key) + " in the terminal (" + std::string(ending.name) +
+                   ") ends the run at once, with status " + std::to_string(platform::ExitOnSignal(ending.number)) + ".",
+               0);
+  return out;
+}
+
+std::string DescribeEnvironment(platform::System system) {
+  std::string out;
+  for (const EnvironmentVariable& variable : EnvironmentTable(system))
     out += Wrap("  " + std::string(variable.name) + "  ", variable.meaning);
   return out;
 }
@@ -454,7 +469,18 @@ std::string DescribeExitStatuses() {
 
 }  // namespace
 
-std::span<const OptionRow> OptionTable() { return Table; }
+std::span<const OptionRow> OptionTable(platform::System system) {
+  static const auto rowsOf = [](platform::System of) {
+    std::vector<OptionRow> rows;
+    std::copy_if(Table.begin(), Table.end(), std::back_inserter(rows),
+                 [of](const OptionRow& row) { return platform::Has(row.systems, of); });
+    return rows;
+  };
+  static const std::vector<OptionRow> posix = rowsOf(platform::System::Posix);
+  static const std::vector<OptionRow> windows = rowsOf(platform::System::Windows);
+  static const std::vector<OptionRow> web = rowsOf(platform::System::Web);
+  return system == platform::System::Windows ? windows : system == platform::System::Web ? web : posix;
+}
 
 const OptionRow* FindOption(std::string_view name) {
   for (const OptionRow& option : Table)
@@ -462,7 +488,7 @@ const OptionRow* FindOption(std::string_view name) {
   return nullptr;
 }
 
-Options ParseOptions(std::span<const char* const> arguments) {
+Options ParseOptions(std::span<const char* const> arguments, platform::System system) {
   Options options;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string_view argument = arguments[i];
@@ -483,6 +509,8 @@ Options ParseOptions(std::span<const char* const> arguments) {
       if (argument.starts_with("-")) throw UsageError("unknown option '" + std::string(arguments[i]) + "'");
       throw UsageError("unexpected argument '" + std::string(argument) + "'");
     }
+    if (!platform::Has(option->systems, system))
+      throw UsageError(std::string(argument) + " is not available on " + std::string(platform::SystemName(system)));
     std::string_view value;
     if (option->valueName.empty()) {
       if (attached) throw UsageError(std::string(argument) + " takes no value");
@@ -529,24 +557,25 @@ Options ParseOptions(std::span<const char* const> arguments) {
 }
 
 std::string UsageText() {
+  constexpr platform::System system = platform::ThisSystem;
   return "Usage: " + std::string(ProgramName()) +
          " [OPTION]...\n"
          "201 dots on a turning sphere, drawn into a 320x200, 256-colour frame buffer for\n"
          "400 frames, exactly as the original VGA program computed them.\n"
          "\n"
          "Options:\n" +
-         DescribeOptions(OptionGroup::General) +
+         DescribeOptions(OptionGroup::General, system) +
          "\n"
          "Window options (accepted with any display, used by the window):\n" +
-         DescribeOptions(OptionGroup::Window) + "\n" + KeysHelp() +
+         DescribeOptions(OptionGroup::Window, system) + "\n" + KeysHelp() +
          "\n"
          "Ctrl-C does not cut the animation short: it goes on at its pace to its last\n"
          "frame, then prints ^C and exits with status 255. Closing the window counts as\n"
-         "Ctrl-C, but the frames still to come are made at once, unpaced. Ctrl-\\ in the\n"
-         "terminal (SIGQUIT) ends the run at once, with status 131.\n"
+         "Ctrl-C, but the frames still to come are made at once, unpaced.\n" +
+         EndingKeysHelp() +
          "\n"
          "Environment:\n" +
-         DescribeEnvironment() +
+         DescribeEnvironment(system) +
          "\n"
          "Exit status:\n" +
          DescribeExitStatuses() +

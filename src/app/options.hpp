@@ -14,6 +14,7 @@
 #include "host/recorders/rational.hpp"
 #include "host/recorders/recorders.hpp"
 #include "platform/platform.hpp"
+#include "platform/system.hpp"
 
 namespace dotsphere::app {
 
@@ -39,8 +40,8 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Arguments without the program name. Throws UsageError.
-Options ParseOptions(std::span<const char* const> arguments);
+// Arguments without the program name, for a build on `system`. Throws UsageError.
+Options ParseOptions(std::span<const char* const> arguments, platform::System system = platform::ThisSystem);
 
 // Decimal or 0x-hexadecimal, 0 to 4294967295.
 std::optional<std::uint32_t> ParseSeed(std::string_view text);

@@ -6,6 +6,7 @@
 
 #include "host/terminal/terminal_environment.hpp"
 #include "platform/exit_status.hpp"
+#include "platform/system.hpp"
 
 #if !defined(DOTSPHERE_PROGRAM_NAME) || !defined(DOTSPHERE_HOMEPAGE)
 #error "DOTSPHERE_PROGRAM_NAME and DOTSPHERE_HOMEPAGE must be defined by the build"
@@ -36,20 +37,26 @@ const std::array Environment{
                         "auto draws in braille"},
     EnvironmentVariable{"STY", "set: inside screen, as TMUX"},
     EnvironmentVariable{host::TerminalGraphicsVariable, TerminalGraphicsMeaning},
-    EnvironmentVariable{"DISPLAY", "the X11 display the window opens on"},
-    EnvironmentVariable{"WAYLAND_DISPLAY", "the Wayland display the window opens on"},
+    EnvironmentVariable{"DISPLAY", "the X11 display the window opens on", platform::Systems::Posix},
+    EnvironmentVariable{"WAYLAND_DISPLAY", "the Wayland display the window opens on", platform::Systems::Posix},
     EnvironmentVariable{"XDG_RUNTIME_DIR",
                         "where Wayland's socket is; with neither it nor WAYLAND_DISPLAY set, no Wayland window is "
-                        "tried"},
+                        "tried",
+                        platform::Systems::Posix},
     EnvironmentVariable{ScreensaverWindowVariable,
                         "the X window (decimal or 0x-hexadecimal) that a screensaver daemon has made for its module: "
-                        "the window display draws into it as --window-id does, unless --window-id names another"},
+                        "the window display draws into it as --window-id does, unless --window-id names another",
+                        platform::Systems::Posix},
     EnvironmentVariable{"DBUS_SESSION_BUS_ADDRESS",
                         "the session bus that the window's libraries may use; unset, only a bus in XDG_RUNTIME_DIR "
-                        "is, and none is started"},
+                        "is, and none is started",
+                        platform::Systems::Posix},
     EnvironmentVariable{"SDL_VIDEODRIVER",
                         "the one window system the window uses, such as x11 or wayland (default: the first that "
-                        "shows a real window)"},
+                        "shows a real window)",
+                        platform::Systems::Posix},
+    EnvironmentVariable{"SDL_VIDEODRIVER", "the one window system the window uses (default: windows)",
+                        platform::Systems::Windows},
 };
 
 const std::array Keys{
@@ -99,14 +106,33 @@ std::string_view Homepage() { return DOTSPHERE_HOMEPAGE; }
 
 std::span<const KeyBinding> KeyTable() { return Keys; }
 
-std::span<const EnvironmentVariable> EnvironmentTable() { return Environment; }
+std::span<const EnvironmentVariable> EnvironmentTable(platform::System system) {
+  static const auto rowsOf = [](platform::System of) {
+    std::vector<EnvironmentVariable> rows;
+    for (const EnvironmentVariable& variable : Environment)
+      if (platform::Has(variable.systems, of)) rows.push_back(variable);
+    return rows;
+  };
+  static const std::vector<EnvironmentVariable> posix = rowsOf(platform::System::Posix);
+  static const std::vector<EnvironmentVariable> windows = rowsOf(platform::System::Windows);
+  static const std::vector<EnvironmentVariable> web = rowsOf(platform::System::Web);
+  return system == platform::System::Windows ? windows : system == platform::System::Web ? web : posix;
+}
+
+bool ReadHere(std::string_view variable) {
+  for (const EnvironmentVariable& row : EnvironmentTable())
+    if (row.name == variable) return true;
+  return false;
+}
 
 std::span<const ExitStatus> ExitStatusTable() {
   static const std::vector<std::string> endingMeanings = [] {
     std::vector<std::string> meanings;
     for (const platform::EndingSignal& ending : platform::EndingSignals())
-      meanings.push_back("ended by " + std::string(ending.name) +
-                         " (128 + the signal number), after giving the terminal back");
+      meanings.push_back(ending.cause.empty()
+                             ? "ended by " + std::string(ending.name) +
+                                   " (128 + the signal number), after giving the terminal back"
+                             : "ended because " + std::string(ending.cause) + ", after giving the console back");
     return meanings;
   }();
   static const std::vector<ExitStatus> statuses = [] {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system.hpp"
+
 namespace dotsphere::app {
 
 // This program's own name: dotsphere, or the other back end's dotsphere-mpfr or dotsphere-x87.
@@ -16,10 +18,15 @@ std::string_view Homepage();
 
 struct EnvironmentVariable {
   std::string_view name;
-  std::string_view meaning;  // one paragraph, wrapped where it is shown
+  std::string_view meaning;                              // one paragraph, wrapped where it is shown
+  platform::Systems systems = platform::Systems::Every;  // those whose builds read it
 };
 
-std::span<const EnvironmentVariable> EnvironmentTable();
+// The variables a build for `system` reads.
+std::span<const EnvironmentVariable> EnvironmentTable(platform::System system = platform::ThisSystem);
+
+// Whether this build reads `variable`: the others mean nothing on its system.
+bool ReadHere(std::string_view variable);
 
 // Where a screensaver daemon names the window it has made for its module.
 inline constexpr const char* ScreensaverWindowVariable = "XSCREENSAVER_WINDOW";

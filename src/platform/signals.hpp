@@ -31,6 +31,10 @@ void StopWatchingTerminalSize() noexcept;
 struct EndingSignal {
   std::string_view name;  // as a shell's kill names it, such as "SIGTERM"
   int number;
+  std::string_view key = {};  // the key that sends it from a terminal, such as "Ctrl-\\", or none
+  // Where the system has no such signal: what stands for it, in words for the help ("its
+  // console was closed").
+  std::string_view cause = {};
 };
 std::span<const EndingSignal> EndingSignals();
 

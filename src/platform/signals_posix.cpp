@@ -18,7 +18,7 @@ namespace {
 
 volatile std::sig_atomic_t continuedFlag = 0;
 
-constexpr std::array Endings{EndingSignal{"SIGHUP", SIGHUP}, EndingSignal{"SIGQUIT", SIGQUIT},
+constexpr std::array Endings{EndingSignal{"SIGHUP", SIGHUP}, EndingSignal{"SIGQUIT", SIGQUIT, "Ctrl-\\"},
                              EndingSignal{"SIGTERM", SIGTERM}};
 
 // Every signal the run takes over, from before its first file exists to its end.

@@ -60,7 +60,8 @@ void WatchTerminalSize(void (*)(int)) {}
 void StopWatchingTerminalSize() noexcept {}
 
 std::span<const EndingSignal> EndingSignals() {
-  static constexpr EndingSignal Endings[] = {{"SIGHUP", ConsoleClosed}, {"SIGTERM", SessionEnded}};
+  static constexpr EndingSignal Endings[] = {{"SIGHUP", ConsoleClosed, {}, "its console was closed"},
+                                             {"SIGTERM", SessionEnded, {}, "the user logged off or Windows shut down"}};
   return Endings;
 }
 
