@@ -587,6 +587,11 @@ TEST_P(EmulatorPictures, ShowTheFramesInPlaceBeforeAndAfterAResizeAndLeaveNothin
         kill(pid, SIGTERM);
       },
       environment);
+  // Braille opens no string: kitty, which logs each sequence it cannot read, has nothing to say
+  // of one ended at the run's end.
+  if (c.drawing == Drawing::Braille) {
+    EXPECT_EQ(result.err.find("Unknown char after ESC"), std::string::npos) << result.err;
+  }
   if (HasFailure()) std::cerr << c.emulator << " wrote:\n" << result.out << result.err;
 }
 

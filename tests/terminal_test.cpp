@@ -553,8 +553,14 @@ TEST_P(StalledTerminals, SigtermStillEndsTheRunAtOnce) {
   EXPECT_TRUE(ended) << c.what << ": ended while the terminal still took nothing";
   EXPECT_EQ(result.process.exitStatus, platform::ExitOnSignal(SIGTERM)) << c.what;
   EXPECT_EQ(result.after.c_lflag, result.before.c_lflag) << c.what;
-  const std::string farewell = std::string_view(c.graphics) == "kitty" ? KittyPictureDeleted : "";
-  EXPECT_TRUE(EndsWith(beforeSignal + result.process.out, FrameCutOffEnded + farewell + TerminalGivenBack)) << c.what;
+  const std::string_view graphics = c.graphics;
+  const std::string farewell = graphics == "kitty" ? KittyPictureDeleted : "";
+  const std::string cutOff = graphics == "braille" ? FrameCutOffEnded : testing_support::ImageCutOffEnded;
+  const std::string shown = beforeSignal + result.process.out;
+  EXPECT_TRUE(EndsWith(shown, cutOff + farewell + TerminalGivenBack)) << c.what;
+  if (graphics == "braille") {
+    EXPECT_EQ(shown.find("\x1b\\"), std::string::npos) << c.what << ": a string ended that never began";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, StalledTerminals,

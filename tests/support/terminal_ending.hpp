@@ -14,10 +14,12 @@ namespace dotsphere::testing_support {
 // The picture cleared away, the cursor shown again, and back on the shell's screen.
 inline const std::string TerminalGivenBack = "\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
 
-// A run cut short (a signal, a stop, a runtime error) may be in the middle of an image or of a
-// frame's synchronized output: the string terminator and the end of synchronized output come
-// first, so that the terminal reads the rest as sequences again.
-inline const std::string FrameCutOffEnded = "\x1b\\\x1b[?2026l";
+// A run cut short (a signal, a stop, a runtime error) may be in the middle of a frame's
+// synchronized output, and where the picture is an image (sixel, kitty) in the middle of its
+// string: what was open is ended first, so that the terminal reads the rest as sequences again.
+// A braille run opens no string, and ends none.
+inline const std::string FrameCutOffEnded = "\x1b[?2026l";
+inline const std::string ImageCutOffEnded = "\x1b\\" + FrameCutOffEnded;
 inline const std::string TerminalGivenBackCutShort = FrameCutOffEnded + TerminalGivenBack;
 
 // The kitty picture is deleted, with its data, before the screen is cleared.

@@ -21,6 +21,9 @@ class ImagePainter : public TerminalPainter {
  public:
   explicit ImagePainter(Aspect aspect) : aspect_(aspect) {}
 
+  // Each frame is one sixel string or kitty command.
+  std::string_view CutOffEnding() const override { return escapes::StringTerminator; }
+
   void Relayout(const TerminalSize& size) override {
     placement_ = FitPixels(size, aspect_, MaxImageWidth);
     scaler_.Configure(placement_.width, placement_.height);

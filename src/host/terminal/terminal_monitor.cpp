@@ -125,10 +125,9 @@ class TerminalMonitor final : public platform::Monitor {
   void TakeScreen() {
     terminal::Reclaim();
     if (!painter_) ChoosePainter();
-    // A signal may cut a frame off anywhere: end whatever sequence it was in the middle of
-    // before the screen is put back. Only then, as terminals such as kitty take a sequence
-    // ended that never began for an error.
-    terminal::SetRestoreSequence(std::string(escapes::StringTerminator) + std::string(escapes::EndSynchronizedOutput) +
+    // A signal may cut a frame off anywhere: end whatever the painter may have been in the
+    // middle of, and the frame's synchronized output, before the screen is put back.
+    terminal::SetRestoreSequence(std::string(painter_->CutOffEnding()) + std::string(escapes::EndSynchronizedOutput) +
                                  leave_);
     terminal::Resized();
     terminal::WriteToScreen(std::string(escapes::EnterAlternateScreen) + std::string(escapes::HideCursor) +

@@ -21,6 +21,10 @@ class TerminalPainter {
   virtual void AppendFrame(platform::FramePixels frame, std::string& out) = 0;
   // Sent before the screen is given back, also from a signal handler; harmless when repeated.
   virtual std::string_view Farewell() const { return {}; }
+  // What ends a frame that a signal cut off anywhere: the string a picture is sent in, for a
+  // painter that sends one. Nothing else, as terminals such as kitty take a string ended that
+  // never began for an error.
+  virtual std::string_view CutOffEnding() const { return {}; }
 };
 
 std::unique_ptr<TerminalPainter> MakeBraillePainter(Aspect aspect, ColourMode colours);
