@@ -13,10 +13,14 @@
 #include "platform/exit_status.hpp"
 #include "support/runtime_error.hpp"
 
+#if !defined(DOTSPHERE_EXTENDED_MPFR) && !defined(DOTSPHERE_EXTENDED_SOFT)
+#define DOTSPHERE_TEST_X87
+#endif
+
 namespace dotsphere {
 namespace {
 
-#if !defined(DOTSPHERE_EXTENDED_MPFR)
+#if defined(DOTSPHERE_TEST_X87)
 // The co-processor's control word: its precision and rounding fields, as every system loads it.
 using ControlWord = std::uint16_t;
 constexpr ControlWord Precision64 = 0x0300;
@@ -44,7 +48,7 @@ TEST(PiOver180, IsTheNearestExtendedValue) {
   EXPECT_FALSE(parts.negative);
   EXPECT_EQ(parts.exponent, 0x3FF9 - 16383);
   EXPECT_EQ(parts.significand, 0x8EFA351294E9C8AEull);
-#if !defined(DOTSPHERE_EXTENDED_MPFR)
+#if defined(DOTSPHERE_TEST_X87)
   const std::array<unsigned char, 10> expected{0xAE, 0xC8, 0xE9, 0x94, 0x12, 0x35, 0xFA, 0x8E, 0xF9, 0x3F};
   std::array<unsigned char, 10> actual{};
   std::memcpy(actual.data(), &PiOver180, actual.size());
@@ -102,6 +106,7 @@ class Real6Rounding : public testing::TestWithParam<RoundingCase> {};
 
 TEST_P(Real6Rounding, RoundsToFortyBitsNearestTiesToEven) {
   const RoundingCase& c = GetParam();
+  if (!(c.stored == c.stored)) GTEST_SKIP() << c.what << ": this back end has no denormals, only a NaN";
   EXPECT_EQ(static_cast<Extended>(Real6(c.stored)), c.expected) << c.what;
 }
 
@@ -162,6 +167,8 @@ TEST(CheckedArithmeticDeathTest, OverflowEndsWithRuntimeError215NamingTheRoutine
   EXPECT_RUNTIME_ERROR_215(CheckedNeg(-32768, "RunAnimation"), "RunAnimation");
 }
 
+// The soft back end has no precision or rounding to set: its sums are checked against MPFR's.
+#if !defined(DOTSPHERE_EXTENDED_SOFT)
 // One way of setting up the arithmetic: the co-processor's precision and rounding control, or
 // the precision and rounding that the MPFR back end gives every operation.
 struct ArithmeticSetting {
@@ -257,6 +264,7 @@ TEST(Coprocessor, MissingPrecisionStopsTheProgramBeforeAnythingElse) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(status, platform::ExitNoCoprocessor);
 }
+#endif
 
 }  // namespace
 }  // namespace dotsphere

@@ -1,12 +1,11 @@
-// The sine and cosine of the project's own, used where the maths library's fall short: against
-// MPFR at every angle the program uses, and the same bits on every machine that runs it.
+// The sine and cosine of the project's own, which every back end but MPFR uses: against MPFR at
+// every angle the program uses, and the same bits on every machine and back end that runs it.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <iostream>
 #include <limits>
 
@@ -22,14 +21,22 @@
 namespace dotsphere {
 namespace {
 
-long double StoredRadians(int degrees) { return static_cast<Extended>(RadianAngle(Real6{Extended(degrees)})); }
+Extended StoredRadians(int degrees) { return static_cast<Extended>(RadianAngle(Real6{Extended(degrees)})); }
+
+bool IsNaN(const Extended& x) { return !(x == x); }
 
 #if defined(DOTSPHERE_TEST_WITH_MPFR)
+void SetExact(mpfr_ptr to, const Extended& value) {
+  const DecomposedExtended parts = Decompose(value);
+  mpfr_set_uj_2exp(to, parts.significand, parts.exponent - 63, MPFR_RNDN);
+  if (parts.negative) mpfr_neg(to, to, MPFR_RNDN);
+}
+
 // |got - exact| in units in the last place of the exact value's binade.
-double UlpsFrom(long double got, mpfr_srcptr exact) {
+double UlpsFrom(const Extended& got, mpfr_srcptr exact) {
   mpfr_t difference;
   mpfr_init2(difference, 256);
-  mpfr_set_ld(difference, got, MPFR_RNDN);
+  SetExact(difference, got);
   mpfr_sub(difference, difference, exact, MPFR_RNDN);
   mpfr_mul_2si(difference, difference, 64 - mpfr_get_exp(exact), MPFR_RNDN);
   const double ulps = std::fabs(mpfr_get_d(difference, MPFR_RNDN));
@@ -45,11 +52,14 @@ TEST(OwnSineCosine, WithinOneUnitInTheLastPlaceOfMpfrAtEveryAngleUsed) {
   mpfr_inits2(256, angle, sine, cosine, nullptr);
   double worst = 0.0;
   for (int degrees = 0; degrees < sweep::AngleCount; ++degrees) {
-    for (const long double x : {StoredRadians(degrees), -StoredRadians(degrees)}) {
-      mpfr_set_ld(angle, x, MPFR_RNDN);
+    for (const Extended& x : {StoredRadians(degrees), -StoredRadians(degrees)}) {
+      SetExact(angle, x);
       mpfr_sin(sine, angle, MPFR_RNDN);
       mpfr_cos(cosine, angle, MPFR_RNDN);
-      const double sineError = x == 0 ? std::fabs(SineOfExtended(x)) : UlpsFrom(SineOfExtended(x), sine);
+      const double sineError = x == 0 ? 0.0 : UlpsFrom(SineOfExtended(x), sine);
+      if (x == 0) {
+        EXPECT_TRUE(SineOfExtended(x) == 0);
+      }
       const double cosineError = UlpsFrom(CosineOfExtended(x), cosine);
       EXPECT_LE(sineError, 1.0) << "sine of " << degrees << " degrees";
       EXPECT_LE(cosineError, 1.0) << "cosine of " << degrees << " degrees";
@@ -61,15 +71,19 @@ TEST(OwnSineCosine, WithinOneUnitInTheLastPlaceOfMpfrAtEveryAngleUsed) {
 }
 #endif
 
-std::uint64_t Mixed(std::uint64_t hash, long double value) {
-  unsigned char bytes[10];
-  std::memcpy(bytes, &value, sizeof bytes);
-  for (const unsigned char byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+// The value's 10 bytes as the co-processor stores them.
+std::uint64_t Mixed(std::uint64_t hash, const Extended& value) {
+  const DecomposedExtended parts = Decompose(value);
+  const std::uint64_t signAndExponent = (parts.negative ? 0x8000u : 0u) | static_cast<unsigned>(parts.exponent + 16383);
+  for (int i = 0; i < 10; ++i) {
+    const std::uint64_t byte = i < 8 ? parts.significand >> (8 * i) : signAndExponent >> (8 * (i - 8));
+    hash = (hash ^ (byte & 0xFF)) * 1099511628211ull;
+  }
   return hash;
 }
 
-// Pinned from the native build: a machine, a compiler or a precision setting that rounds one
-// step differently changes it.
+// Pinned from the x87 build: a machine, a compiler, a back end or a precision setting that
+// rounds one step differently changes it.
 TEST(OwnSineCosine, GiveTheSameBitsOnEveryMachine) {
   std::uint64_t hash = 14695981039346656037ull;
   for (int degrees = 0; degrees < sweep::AngleCount; ++degrees) {
@@ -88,20 +102,20 @@ TEST(OwnSineCosine, PassTheStartUpCheck) {
 // in the last place below that, of either sign, is still reduced right, and the limit itself
 // is refused.
 TEST(OwnSineCosine, AnswerRightJustBelowTheirLimitAndRefuseTheLimit) {
-  const long double limit = 0xC.90F119246C5DE98p+13L;
-  const long double below = std::nextafter(limit, 0.0L);
+  const Extended limit = ComposeExtended(false, 16, 0xC90F119246C5DE98ull);
+  const Extended below = ComposeExtended(false, 16, 0xC90F119246C5DE97ull);
 #if defined(DOTSPHERE_TEST_WITH_MPFR)
   mpfr_t angle;
   mpfr_t exact;
   mpfr_inits2(256, angle, exact, nullptr);
 #endif
-  for (const long double sign : {1.0L, -1.0L}) {
-    EXPECT_TRUE(std::isnan(SineOfExtended(sign * limit))) << sign;
-    EXPECT_TRUE(std::isnan(CosineOfExtended(sign * limit))) << sign;
-    ASSERT_FALSE(std::isnan(SineOfExtended(sign * below))) << sign;
-    ASSERT_FALSE(std::isnan(CosineOfExtended(sign * below))) << sign;
+  for (const int sign : {1, -1}) {
+    EXPECT_TRUE(IsNaN(SineOfExtended(sign * limit))) << sign;
+    EXPECT_TRUE(IsNaN(CosineOfExtended(sign * limit))) << sign;
+    ASSERT_FALSE(IsNaN(SineOfExtended(sign * below))) << sign;
+    ASSERT_FALSE(IsNaN(CosineOfExtended(sign * below))) << sign;
 #if defined(DOTSPHERE_TEST_WITH_MPFR)
-    mpfr_set_ld(angle, sign * below, MPFR_RNDN);
+    SetExact(angle, sign * below);
     mpfr_sin(exact, angle, MPFR_RNDN);
     EXPECT_LE(UlpsFrom(SineOfExtended(sign * below), exact), 1.0) << sign;
     mpfr_cos(exact, angle, MPFR_RNDN);
@@ -114,12 +128,13 @@ TEST(OwnSineCosine, AnswerRightJustBelowTheirLimitAndRefuseTheLimit) {
 }
 
 TEST(OwnSineCosine, KeepTheSignOfZeroAndRefuseWhatTheyCannotReduce) {
-  EXPECT_TRUE(std::signbit(SineOfExtended(-0.0L)));
-  EXPECT_EQ(CosineOfExtended(-0.0L), 1.0L);
-  for (const long double x :
-       {1.0e6L, -1.0e6L, std::numeric_limits<long double>::infinity(), std::numeric_limits<long double>::quiet_NaN()}) {
-    EXPECT_TRUE(std::isnan(SineOfExtended(x))) << x;
-    EXPECT_TRUE(std::isnan(CosineOfExtended(x))) << x;
+  const Extended negativeZero = -Extended(0);
+  EXPECT_TRUE(SineOfExtended(negativeZero) == 0 && Decompose(SineOfExtended(negativeZero)).negative);
+  EXPECT_TRUE(CosineOfExtended(negativeZero) == 1);
+  for (const Extended& x :
+       {Extended(1000000), Extended(-1000000), Extended(std::numeric_limits<double>::infinity()), NotANumber()}) {
+    EXPECT_TRUE(IsNaN(SineOfExtended(x)));
+    EXPECT_TRUE(IsNaN(CosineOfExtended(x)));
   }
 }
 

@@ -1,12 +1,17 @@
 #pragma once
 // Extended precision: 64-bit significand, every operation rounded once to nearest, ties to
-// even, as the x87 co-processor does. Two back ends provide the one type `Extended`, chosen at
-// build time: the x87 80-bit long double itself, and GNU MPFR for every other host.
+// even, as the x87 co-processor does. Three back ends provide the one type `Extended`, chosen at
+// build time: the x87 80-bit long double itself, the same format computed with integers (soft)
+// for hosts without it, and GNU MPFR, the independent check the tests compare both against.
 
 #include <cstdint>
 
+#include "numeric/decomposed_extended.hpp"
+
 #if defined(DOTSPHERE_EXTENDED_MPFR)
 #include "numeric/extended_mpfr.hpp"
+#elif defined(DOTSPHERE_EXTENDED_SOFT)
+#include "numeric/extended_soft.hpp"
 #else
 #include "numeric/extended_x87.hpp"
 #endif
@@ -20,17 +25,13 @@ extern const Extended PiOver180;
 Extended Sin(const Extended& x);
 Extended Cos(const Extended& x);
 
-// |value| = significand * 2^(exponent - 63) with the top bit of significand set;
-// significand is 0 for zero and for magnitudes below 2^-16382 (which never matter here).
-struct DecomposedExtended {
-  bool negative;
-  int exponent;
-  std::uint64_t significand;
-};
-
+// Inline in the x87 and soft back ends' headers, where the sine's reduction needs it cheap.
 DecomposedExtended Decompose(const Extended& value);
 // The inverse of Decompose, for exact constants.
 Extended ComposeExtended(bool negative, int exponent, std::uint64_t significand);
+
+// A quiet NaN: what a sine gives for an angle it cannot reduce.
+Extended NotANumber();
 
 // True when the arithmetic really carries 64 significant bits and rounds to nearest, ties
 // to even (a wrong precision setting of the co-processor, or of MPFR, fails it).

@@ -36,6 +36,12 @@ Extended ComposeExtended(bool negative, int exponent, std::uint64_t significand)
   return result;
 }
 
+Extended NotANumber() {
+  Extended result;
+  mpfr_set_nan(result.get());
+  return result;
+}
+
 bool SumsRoundAsExtended(mpfr_prec_t precision, mpfr_rnd_t rounding) {
   // Run once at start-up, so these may allocate.
   mpfr_t one, lastBit, halfLastBit, twoLastBits, withLastBit, tieDown, tieUp, evenAbove;

@@ -1,99 +1,115 @@
 #include "numeric/sine_cosine.hpp"
 
-#include <cmath>
-#include <limits>
-
 namespace dotsphere {
 
 namespace {
 
+Extended Constant(bool negative, int exponent, std::uint64_t significand) {
+  return ComposeExtended(negative, exponent, significand);
+}
+
 // pi/2 in three parts: the first two of 48 bits, so that k times either is exact for every k
 // below 2^16, and 64 bits more; 160 bits in all.
-constexpr long double HalfPi1 = 0xC90FDAA22168p-47L;
-constexpr long double HalfPi2 = 0xC234C4C6628Bp-95L;
-constexpr long double HalfPi3 = 0x80DC1CD129024E09p-159L;
-constexpr long double TwoOverPi = 0x1.45F306DC9C883p-1L;  // only picks the nearest quarter turn
-constexpr long double LargestQuarterTurns = 65535.0L;
+const Extended HalfPi1 = Constant(false, 0, 0xC90FDAA221680000ull);
+const Extended HalfPi2 = Constant(false, -48, 0xC234C4C6628B0000ull);
+const Extended HalfPi3 = Constant(false, -96, 0x80DC1CD129024E09ull);
+const Extended TwoOverPi = Constant(false, -1, 0xA2F9836E4E441800ull);  // only picks the nearest quarter turn
+// 65535 quarter turns of HalfPi1, exactly.
+const Extended LargestReduced = Constant(false, 16, 0xC90F119246C5DE98ull);
 
-// Taylor coefficients up to r^21 and r^20: for |r| <= pi/4 the next terms are below 2^-76 of the
-// result. GCC folds the quotients at build time, correctly rounded.
-constexpr long double S1 = -1.0L / 6.0L;
-constexpr long double S2 = 1.0L / 120.0L;
-constexpr long double S3 = -1.0L / 5040.0L;
-constexpr long double S4 = 1.0L / 362880.0L;
-constexpr long double S5 = -1.0L / 39916800.0L;
-constexpr long double S6 = 1.0L / 6227020800.0L;
-constexpr long double S7 = -1.0L / 1307674368000.0L;
-constexpr long double S8 = 1.0L / 355687428096000.0L;
-constexpr long double S9 = -1.0L / 121645100408832000.0L;
-constexpr long double S10 = 1.0L / 51090942171709440000.0L;
-constexpr long double C2 = 1.0L / 24.0L;
-constexpr long double C3 = -1.0L / 720.0L;
-constexpr long double C4 = 1.0L / 40320.0L;
-constexpr long double C5 = -1.0L / 3628800.0L;
-constexpr long double C6 = 1.0L / 479001600.0L;
-constexpr long double C7 = -1.0L / 87178291200.0L;
-constexpr long double C8 = 1.0L / 20922789888000.0L;
-constexpr long double C9 = -1.0L / 6402373705728000.0L;
-constexpr long double C10 = 1.0L / 2432902008176640000.0L;
+// Taylor coefficients up to r^21 and r^20, each the nearest extended value of 1/n! with its
+// sign: for |r| <= pi/4 the next terms are below 2^-76 of the result.
+const Extended S1 = Constant(true, -3, 0xAAAAAAAAAAAAAAABull);
+const Extended S2 = Constant(false, -7, 0x8888888888888889ull);
+const Extended S3 = Constant(true, -13, 0xD00D00D00D00D00Dull);
+const Extended S4 = Constant(false, -19, 0xB8EF1D2AB6399C7Dull);
+const Extended S5 = Constant(true, -26, 0xD7322B3FAA271C7Full);
+const Extended S6 = Constant(false, -33, 0xB092309D43684BE5ull);
+const Extended S7 = Constant(true, -41, 0xD73F9F399DC0F88Full);
+const Extended S8 = Constant(false, -49, 0xCA963B81856A5359ull);
+const Extended S9 = Constant(true, -57, 0x97A4DA340A0AB926ull);
+const Extended S10 = Constant(false, -66, 0xB8DC77B6E7AB8C5Full);
+const Extended C2 = Constant(false, -5, 0xAAAAAAAAAAAAAAABull);
+const Extended C3 = Constant(true, -10, 0xB60B60B60B60B60Bull);
+const Extended C4 = Constant(false, -16, 0xD00D00D00D00D00Dull);
+const Extended C5 = Constant(true, -22, 0x93F27DBBC4FAE397ull);
+const Extended C6 = Constant(false, -29, 0x8F76C77FC6C4BDAAull);
+const Extended C7 = Constant(true, -37, 0xC9CBA54603E4E906ull);
+const Extended C8 = Constant(false, -45, 0xD73F9F399DC0F88Full);
+const Extended C9 = Constant(true, -53, 0xB413C31DCBECBBDEull);
+const Extended C10 = Constant(false, -62, 0xF2A15D201011283Dull);
+const Extended One = 1;
+const Extended Two = 2;
+const Extended OneHalf = Constant(false, -1, 0x8000000000000000ull);
+const Extended DekkerSplit = Constant(false, 32, 0x8000000080000000ull);  // 2^32 + 1
 
 // x = k pi/2 + hi + lo with |hi + lo| <= about pi/4, hi + lo good to 2^-140 absolute.
 struct Reduced {
-  long double hi;
-  long double lo;
+  Extended hi;
+  Extended lo;
   unsigned quadrant;  // k mod 4
 };
 
-// |x| below LargestQuarterTurns quarter turns.
-Reduced Reduce(long double x) {
-  const long double k = std::floor(x * TwoOverPi + 0.5L);
-  if (k == 0.0L) return {x, 0.0L, 0};
-  // x and k*HalfPi1 are within a factor of two of each other, so their difference is exact.
-  const long double a = x - k * HalfPi1;
-  const long double b = -(k * HalfPi2);
-  // a + b exactly as sum + error, then the last part of pi/2.
-  const long double sum = a + b;
-  const long double bPart = sum - a;
-  const long double error = (a - (sum - bPart)) + (b - bPart);
-  const long double rest = error - k * HalfPi3;
-  const long double hi = sum + rest;
-  const long double lo = rest - (hi - sum);
-  return {hi, lo, static_cast<unsigned>(static_cast<long>(k) & 3)};
+// The whole part of a y in [0, 2^16), straight from its bits: no change of the co-processor's
+// rounding mode, which costs more than the rest of the reduction.
+unsigned WholePart(const Extended& y) {
+  const DecomposedExtended parts = Decompose(y);
+  if (parts.significand == 0 || parts.exponent < 0) return 0;
+  return static_cast<unsigned>(parts.significand >> (63 - parts.exponent));
 }
 
-long double SinOfReduced(long double hi, long double lo) {
-  const long double z = hi * hi;
-  const long double p =
+// 0 <= x < LargestReduced.
+Reduced Reduce(const Extended& x) {
+  const unsigned quarterTurns = WholePart(x * TwoOverPi + OneHalf);
+  if (quarterTurns == 0) return {x, Extended(), 0};
+  const Extended k = static_cast<int>(quarterTurns);
+  // x and k*HalfPi1 are within a factor of two of each other, so their difference is exact.
+  const Extended a = x - k * HalfPi1;
+  const Extended b = -(k * HalfPi2);
+  // a + b exactly as sum + error, then the last part of pi/2.
+  const Extended sum = a + b;
+  const Extended bPart = sum - a;
+  const Extended error = (a - (sum - bPart)) + (b - bPart);
+  const Extended rest = error - k * HalfPi3;
+  const Extended hi = sum + rest;
+  const Extended lo = rest - (hi - sum);
+  return {hi, lo, quarterTurns & 3};
+}
+
+Extended SinOfReduced(const Extended& hi, const Extended& lo) {
+  const Extended z = hi * hi;
+  const Extended p =
       z * (S1 + z * (S2 + z * (S3 + z * (S4 + z * (S5 + z * (S6 + z * (S7 + z * (S8 + z * (S9 + z * S10)))))))));
   // sin(hi + lo) = sin(hi) + lo cos(hi), with cos(hi) to the order that lo's size needs.
-  return hi + (hi * p + lo * (1.0L - 0.5L * z));
+  return hi + (hi * p + lo * (One - OneHalf * z));
 }
 
-long double CosOfReduced(long double hi, long double lo) {
-  const long double z = hi * hi;
+Extended CosOfReduced(const Extended& hi, const Extended& lo) {
+  const Extended z = hi * hi;
   // hi * hi exactly as z + zError (Dekker's product): 1 - z/2 carries most of the result.
-  const long double split = 0x1p32L + 1.0L;
-  const long double c = split * hi;
-  const long double high = c - (c - hi);
-  const long double low = hi - high;
-  const long double zError = ((high * high - z) + 2.0L * high * low) + low * low;
-  const long double q =
+  const Extended c = DekkerSplit * hi;
+  const Extended high = c - (c - hi);
+  const Extended low = hi - high;
+  const Extended zError = ((high * high - z) + Two * high * low) + low * low;
+  const Extended q =
       z * z * (C2 + z * (C3 + z * (C4 + z * (C5 + z * (C6 + z * (C7 + z * (C8 + z * (C9 + z * C10))))))));
-  const long double halfZ = 0.5L * z;
-  const long double w = 1.0L - halfZ;
+  const Extended halfZ = OneHalf * z;
+  const Extended w = One - halfZ;
   // cos(hi + lo) = cos(hi) - lo sin(hi); what the rounding of w lost is added back.
-  return w + (((1.0L - w) - halfZ) + (q - (0.5L * zError + hi * lo)));
+  return w + (((One - w) - halfZ) + (q - (OneHalf * zError + hi * lo)));
 }
 
-bool InDomain(long double magnitude) { return magnitude < LargestQuarterTurns * HalfPi1; }
+// false for a NaN as well.
+bool InDomain(const Extended& magnitude) { return magnitude < LargestReduced; }
 
 }  // namespace
 
-long double SineOfExtended(long double x) {
-  const long double magnitude = std::fabs(x);
-  if (!InDomain(magnitude)) return std::numeric_limits<long double>::quiet_NaN();
+Extended SineOfExtended(const Extended& x) {
+  const bool negative = Decompose(x).negative;
+  const Extended magnitude = negative ? -x : x;
+  if (!InDomain(magnitude)) return NotANumber();
   const Reduced r = Reduce(magnitude);
-  long double result = 0.0L;
+  Extended result;
   switch (r.quadrant) {
     case 0:
       result = SinOfReduced(r.hi, r.lo);
@@ -108,12 +124,12 @@ long double SineOfExtended(long double x) {
       result = -CosOfReduced(r.hi, r.lo);
       break;
   }
-  return std::signbit(x) ? -result : result;
+  return negative ? -result : result;
 }
 
-long double CosineOfExtended(long double x) {
-  const long double magnitude = std::fabs(x);
-  if (!InDomain(magnitude)) return std::numeric_limits<long double>::quiet_NaN();
+Extended CosineOfExtended(const Extended& x) {
+  const Extended magnitude = Decompose(x).negative ? -x : x;
+  if (!InDomain(magnitude)) return NotANumber();
   const Reduced r = Reduce(magnitude);
   switch (r.quadrant) {
     case 0:

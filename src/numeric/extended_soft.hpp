@@ -1,0 +1,164 @@
+#pragma once
+// The soft back end: the x87's 80-bit format computed with integers, for hosts whose long
+// double is another (ARM, WebAssembly). A sign, an exponent and a 64-bit significand with its
+// top bit set; + - * / and the conversions round once to nearest, ties to even, exactly as the
+// x87 at 64-bit precision does, all through Rounded below. Needs unsigned __int128 (GCC and
+// Clang on 64-bit targets and WebAssembly; 32-bit x86 has the x87 itself).
+//
+// Only the range the animation reaches is modelled: its values stay within 2^-1000 and 2^20,
+// far from the x87's denormals and infinities, so a result beyond the normal range and a
+// division by zero give a NaN, never a number the x87 would not give.
+
+#include <bit>
+#include <cstdint>
+
+#include "numeric/decomposed_extended.hpp"
+
+namespace dotsphere {
+
+class Extended {
+ public:
+  constexpr Extended() = default;
+  // Implicit, as in the original expressions: integers and doubles widen exactly.
+  constexpr Extended(int value) {
+    if (value == 0) return;
+    negative_ = value < 0;
+    const std::uint64_t magnitude =
+        negative_ ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    const int shift = std::countl_zero(magnitude);
+    significand_ = magnitude << shift;
+    exponent_ = 63 - shift;
+  }
+  Extended(double value);
+  // Rounded to the nearest extended value, whatever the host's long double is: for constants
+  // written as long double literals.
+  Extended(long double value);
+
+  // significand * 2^(exponent - 63), rounded as every result is; significand 0 gives a zero.
+  static Extended FromParts(bool negative, int exponent, std::uint64_t significand);
+  static Extended NaN() { return Special(false, NaNExponent); }
+
+  friend Extended operator+(const Extended& a, const Extended& b) { return Sum(a, b, b.negative_); }
+  friend Extended operator-(const Extended& a, const Extended& b) { return Sum(a, b, !b.negative_); }
+  friend Extended operator*(const Extended& a, const Extended& b) {
+    const bool negative = a.negative_ != b.negative_;
+    if (a.significand_ == 0 || b.significand_ == 0)
+      return a.IsNaN() || b.IsNaN() ? NaN() : Special(negative, ZeroExponent);
+    Wide product = static_cast<Wide>(a.significand_) * b.significand_;
+    int exponent = a.exponent_ + b.exponent_ + 1;
+    if ((product >> 127) == 0) {
+      product <<= 1;
+      --exponent;
+    }
+    return Rounded(negative, exponent, product);
+  }
+  friend Extended operator/(const Extended& a, const Extended& b) { return Quotient(a, b); }
+  friend Extended operator-(const Extended& a) {
+    Extended result = a;
+    result.negative_ = !a.negative_;
+    return result;
+  }
+
+  friend bool operator==(const Extended& a, const Extended& b) { return Compare(a, b) == Order::Equal; }
+  friend bool operator<(const Extended& a, const Extended& b) { return Compare(a, b) == Order::Less; }
+  friend bool operator>(const Extended& a, const Extended& b) { return Compare(a, b) == Order::Greater; }
+  friend bool operator<=(const Extended& a, const Extended& b) {
+    const Order order = Compare(a, b);
+    return order == Order::Less || order == Order::Equal;
+  }
+  friend bool operator>=(const Extended& a, const Extended& b) {
+    const Order order = Compare(a, b);
+    return order == Order::Greater || order == Order::Equal;
+  }
+
+  friend DecomposedExtended Decompose(const Extended& value);
+
+ private:
+  __extension__ typedef unsigned __int128 Wide;  // not ISO C++, but in every compiler this builds with
+  enum class Order { Less, Equal, Greater, Unordered };
+
+  // The x87's normal range: biased exponents 1 to 7FFEh. A zero and a NaN have no significand
+  // and are told apart by these.
+  static constexpr int MinExponent = -16382;
+  static constexpr int MaxExponent = 16383;
+  static constexpr int ZeroExponent = -16383;
+  static constexpr int NaNExponent = 16384;
+
+  static Extended Special(bool negative, int exponent) {
+    Extended result;
+    result.negative_ = negative;
+    result.exponent_ = exponent;
+    return result;
+  }
+  bool IsNaN() const { return significand_ == 0 && exponent_ == NaNExponent; }
+
+  // The one rounding: `bits` holds the exact result (or its first 128 bits, with a sticky last
+  // bit for what lies further below) with its top bit set, worth bits * 2^(exponent - 127).
+  static Extended Rounded(bool negative, int exponent, Wide bits) {
+    constexpr std::uint64_t Half = std::uint64_t{1} << 63;
+    std::uint64_t significand = static_cast<std::uint64_t>(bits >> 64);
+    const auto rest = static_cast<std::uint64_t>(bits);
+    if (rest > Half || (rest == Half && (significand & 1) != 0)) {
+      if (++significand == 0) {
+        significand = Half;
+        ++exponent;
+      }
+    }
+    if (exponent < MinExponent || exponent > MaxExponent) return NaN();
+    Extended result;
+    result.negative_ = negative;
+    result.exponent_ = exponent;
+    result.significand_ = significand;
+    return result;
+  }
+
+  // a + b when `bNegative` is b's sign, a - b when it is the opposite.
+  static Extended Sum(const Extended& a, const Extended& b, bool bNegative) {
+    if (a.significand_ == 0 || b.significand_ == 0) return SumWithSpecial(a, b, bNegative);
+    const bool aLarger = a.exponent_ > b.exponent_ || (a.exponent_ == b.exponent_ && a.significand_ >= b.significand_);
+    const Extended& large = aLarger ? a : b;
+    const Extended& small = aLarger ? b : a;
+    const bool largeNegative = aLarger ? a.negative_ : bNegative;
+    const bool smallNegative = aLarger ? bNegative : a.negative_;
+    // One bit of headroom for the carry, 63 below for what the rounding must see.
+    const Wide x = static_cast<Wide>(large.significand_) << 63;
+    const int shift = large.exponent_ - small.exponent_;
+    const Wide full = static_cast<Wide>(small.significand_) << 63;
+    Wide y = 1;  // more than 127 places down: only its being there counts
+    if (shift < 64) {
+      y = full >> shift;  // nothing falls off
+    } else if (shift < 128) {
+      y = full >> shift;
+      if ((y << shift) != full) y |= 1;
+    }
+    const Wide sum = largeNegative == smallNegative ? x + y : x - y;
+    if (sum == 0) return Extended();  // an exact cancellation is +0
+    const auto high = static_cast<std::uint64_t>(sum >> 64);
+    const int leading = high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(sum));
+    return Rounded(largeNegative, large.exponent_ + 1 - leading, sum << leading);
+  }
+  static Extended SumWithSpecial(const Extended& a, const Extended& b, bool bNegative);
+  static Extended Quotient(const Extended& a, const Extended& b);
+  static Order Compare(const Extended& a, const Extended& b) {
+    if (a.IsNaN() || b.IsNaN()) return Order::Unordered;
+    const int aSign = a.significand_ == 0 ? 0 : (a.negative_ ? -1 : 1);
+    const int bSign = b.significand_ == 0 ? 0 : (b.negative_ ? -1 : 1);
+    if (aSign != bSign) return aSign < bSign ? Order::Less : Order::Greater;
+    if (aSign == 0 || (a.exponent_ == b.exponent_ && a.significand_ == b.significand_)) return Order::Equal;
+    const bool aLarger = a.exponent_ > b.exponent_ || (a.exponent_ == b.exponent_ && a.significand_ > b.significand_);
+    return aLarger == (aSign > 0) ? Order::Greater : Order::Less;
+  }
+
+  std::uint64_t significand_ = 0;
+  int exponent_ = ZeroExponent;
+  bool negative_ = false;
+};
+
+inline DecomposedExtended Decompose(const Extended& value) {
+  if (value.significand_ != 0) return {value.negative_, value.exponent_, value.significand_};
+  // As the x87 holds them: a zero with no bits, a NaN as its default quiet NaN.
+  if (value.IsNaN()) return {value.negative_, Extended::NaNExponent, std::uint64_t{0xC000000000000000}};
+  return {value.negative_, Extended::ZeroExponent, 0};
+}
+
+}  // namespace dotsphere
