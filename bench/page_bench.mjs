@@ -1,7 +1,8 @@
-// The page's speed beside the native MPFR program's: 400 unpaced frames in headless Chromium
-// (from the worker's start to the last frame on the canvas) against the whole native run, each
-// the median of a few runs taken in turn; then one paced playback, counting the frames that came
-// too late for their time; and what the page weighs as a server sends it, gzipped.
+// The page's speed beside the native program of its back end: 400 unpaced frames in headless
+// Chromium (from the worker's start to the last frame on the canvas) against the whole native
+// run, each the median of a few runs taken in turn; then one paced playback at 1280x720, counting
+// the frames that came too late for their time and the processor time its renderer took (from
+// /proc); and what the page weighs as a server sends it, gzipped.
 //   node page_bench.mjs PAGE_FOLDER NODE_MODULES NATIVE_PROGRAM [RUNS]
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -37,8 +38,36 @@ await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const origin = `http://127.0.0.1:${server.address().port}`;
 const browser = await chromium.launch({executablePath: findChromium()});
 
-async function playback(query) {
-  const page = await browser.newPage();
+// The processor time so far of every renderer process that Chromium, started by this one, runs.
+const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString());
+function rendererSeconds() {
+  const parents = new Map();
+  const renderers = new Map();
+  for (const name of fs.readdirSync('/proc').filter((entry) => /^[0-9]+$/.test(entry))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(name), Number(fields[1]));
+      if (fs.readFileSync(`/proc/${name}/cmdline`, 'utf8').includes('--type=renderer'))
+        renderers.set(Number(name), (Number(fields[11]) + Number(fields[12])) / ticksPerSecond);
+    } catch {
+      // ended meanwhile
+    }
+  }
+  const ours = (pid) => {
+    for (let p = pid; p > 1; p = parents.get(p) ?? 0)
+      if (p === process.pid) return true;
+    return false;
+  };
+  let seconds = 0;
+  for (const [pid, cpu] of renderers)
+    if (ours(pid)) seconds += cpu;
+  return seconds;
+}
+
+async function playback(query, viewport = {width: 1280, height: 720}) {
+  const page = await browser.newPage({viewport});
+  const rendererBefore = rendererSeconds();
   await page.addInitScript(() => {
     window.ending = null;
     document.addEventListener('dotsphere:end', (event) => {
@@ -52,6 +81,7 @@ async function playback(query) {
     late: window.ending.late,
     shown: window.dotsphere.shown,
   }));
+  result.rendererSeconds = rendererSeconds() - rendererBefore;
   await page.close();
   return result;
 }
@@ -72,12 +102,14 @@ server.close();
 const pageTime = median(pageTimes);
 const nativeTime = median(nativeTimes);
 const ratio = pageTime / nativeTime;
-console.log(`page: 400 unpaced frames in headless Chromium in ${pageTime.toFixed(2)} s, the native MPFR program in ` +
+console.log(`page: 400 unpaced frames in headless Chromium in ${pageTime.toFixed(2)} s, the native program in ` +
             `${nativeTime.toFixed(2)} s (medians of ${runs}): ${ratio.toFixed(2)} times (target: at most 2) ` +
             `${ratio <= 2 ? 'met' : 'MISSED'}`);
 console.log(`page: paced playback in ${paced.seconds.toFixed(2)} s (400 frames at 70.086 Hz: ` +
             `${(Frames / OriginalRate).toFixed(2)} s), ${paced.shown} frames on the display's refreshes, ` +
             `${paced.late} late (target: none) ${paced.late === 0 ? 'met' : 'MISSED'}`);
+console.log(`page: the paced playback at 1280x720 took ${paced.rendererSeconds.toFixed(2)} s of the renderer's ` +
+            `processor time (target: at most 1.5 s) ${paced.rendererSeconds <= 1.5 ? 'met' : 'MISSED'}`);
 
 // The whole page as a server sends it: its HTML (the licence notices' too), scripts and module.
 const shipped = fs.readdirSync(folder).filter((name) => /\.(html|js|wasm)$/.test(name)).sort();

@@ -1,8 +1,9 @@
-# The web page: the animation in WebAssembly with the MPFR back end, run in the page's worker,
-# and the page around it, in one folder (page/ in the build folder) that any static server
-# serves. GMP and MPFR come built, and zlib as its sources, from DOTSPHERE_WEB_DEPS (script/web
-# makes it from Debian's source packages). No PNG, GIF, SDL or FFmpeg: the page saves its PNG
-# files with zlib alone.
+# The web page: the animation in WebAssembly with the soft back end (WebAssembly has no 80-bit
+# long double), run in the page's worker, and the page around it, in one folder (page/ in the
+# build folder) that any static server serves. zlib comes as its sources, and GMP and MPFR
+# built for the tests' independent check, from DOTSPHERE_WEB_DEPS (script/web makes it from
+# Debian's source packages). No PNG, GIF, SDL or FFmpeg: the page saves its PNG files with zlib
+# alone.
 if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "dotsphere: the web platform is built with emscripten: use the web preset (script/web)")
 endif()
@@ -27,7 +28,12 @@ target_include_directories(dotsphere_zlib SYSTEM PUBLIC "${zlib}")
 target_compile_options(dotsphere_zlib PRIVATE -w)
 target_compile_definitions(dotsphere_zlib PRIVATE HAVE_UNISTD_H HAVE_STDARG_H)
 
-add_library(dotsphere_system_mpfr STATIC src/numeric/extended_mpfr.cpp ${DOTSPHERE_ANIMATION_SOURCES})
+add_library(dotsphere_system_soft STATIC src/numeric/extended_soft.cpp src/numeric/sine_cosine.cpp
+                                        ${DOTSPHERE_ANIMATION_SOURCES})
+target_link_libraries(dotsphere_system_soft PUBLIC dotsphere_platform)
+target_compile_definitions(dotsphere_system_soft PUBLIC DOTSPHERE_EXTENDED_SOFT)
+
+add_library(dotsphere_system_mpfr STATIC EXCLUDE_FROM_ALL src/numeric/extended_mpfr.cpp ${DOTSPHERE_ANIMATION_SOURCES})
 target_link_libraries(dotsphere_system_mpfr PUBLIC dotsphere_platform dotsphere_mpfr)
 target_compile_definitions(dotsphere_system_mpfr PUBLIC DOTSPHERE_EXTENDED_MPFR)
 
@@ -38,7 +44,7 @@ target_link_libraries(dotsphere_page_host PUBLIC dotsphere_platform PRIVATE dots
 # The worker's module: dotsphere.js defines DotsphereModule(), which loads dotsphere.wasm.
 set(page "${PROJECT_BINARY_DIR}/page")
 add_executable(dotsphere_page src/app/page_main.cpp)
-target_link_libraries(dotsphere_page PRIVATE dotsphere_system_mpfr dotsphere_page_host)
+target_link_libraries(dotsphere_page PRIVATE dotsphere_system_soft dotsphere_page_host)
 set(page_exports _dotsphere_seed_from_clock _dotsphere_run _dotsphere_png_frame _dotsphere_encode_png
                  _dotsphere_png_bytes _dotsphere_palette)
 list(JOIN page_exports "," page_exports)
@@ -57,15 +63,10 @@ foreach(file IN LISTS page_sources)
                      "${PROJECT_SOURCE_DIR}/web/${file}" "${page}/${file}" DEPENDS "${PROJECT_SOURCE_DIR}/web/${file}")
   list(APPEND page_outputs "${page}/${file}")
 endforeach()
-list(GET deps_versions 0 DOTSPHERE_GMP_VERSION)
-list(GET deps_versions 1 DOTSPHERE_MPFR_VERSION)
 list(GET deps_versions 2 DOTSPHERE_ZLIB_VERSION)
 file(READ "${PROJECT_SOURCE_DIR}/LICENSE" DOTSPHERE_LICENCE)
 file(READ "${zlib}/LICENSE" DOTSPHERE_ZLIB_LICENCE)
 configure_file(web/licences.html.in "${page}/licences.html" @ONLY)
-foreach(file COPYING COPYING.LESSER)
-  configure_file("${deps_prefix}/licences/${file}" "${page}/${file}.txt" COPYONLY)
-endforeach()
 add_custom_target(dotsphere_page_files ALL DEPENDS ${page_outputs})
 add_dependencies(dotsphere_page dotsphere_page_files)
 

@@ -1,6 +1,6 @@
 # 64-bit ARM Linux with Debian's cross compiler and the arm64 multiarch libraries
 # (dpkg --add-architecture arm64). There is no 80-bit long double there, so the build picks
-# the MPFR back end; programs and tests run under qemu-aarch64.
+# the soft back end (MPFR's program beside it); programs and tests run under qemu-aarch64.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Compares the streams of two sweeps, part by part: the first command line's (the WebAssembly
-# build under node) with the second's (the native MPFR build).
+# build under node) with the second's (the native build's, of the same back end).
 set -euo pipefail
 web=$1 native=$2
 if [ ! -x "$native" ]; then
