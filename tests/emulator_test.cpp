@@ -1,6 +1,6 @@
 // The terminal display inside real terminal emulators on a private virtual X server: xterm as
-// a VT340 draws sixel images, kitty its own graphics protocol, and braille characters where
-// asked. Each screenshot is compared with the frame that the same seed writes, then the run is
+// a VT340 and mlterm draw sixel images, kitty its own graphics protocol, and braille characters
+// where asked. Each screenshot is compared with the frame that the same seed writes, then the run is
 // ended as a user ends it and the terminal must be as before.
 
 #include <png.h>
@@ -318,8 +318,15 @@ class EmulatorPictures : public testing::TestWithParam<EmulatorCase> {
   // The emulator's command line: its defaults as a user starts it, large enough for the picture
   // to be at least twice the frame's size, so that every frame pixel has a centre of its own.
   std::vector<std::string> EmulatorCommand(const fs::path& script) const {
-    if (std::string(GetParam().emulator) == "xterm")
+    const std::string emulator = GetParam().emulator;
+    if (emulator == "xterm")
       return {*emulatorPath, "-ti", "vt340", "-T", Title, "-geometry", "120x40", "-hold", "-e", "/bin/sh", script};
+    // mlterm cannot hold its window once the shell has ended, so the shell waits instead; its
+    // scrollbar, on by default, would stand in the border left of the cells.
+    if (emulator == "mlterm")
+      return {*emulatorPath, "--title", Title,     "--geometry",
+              "120x40",      "--bg",    "#203040", "--sb=false",
+              "-e",          "/bin/sh", "-c",      "/bin/sh " + ShellQuoted(script.string()) + "; exec cat"};
     // A background that is not black, so that the picture's own black shows.
     return {*emulatorPath, "--config",
             "NONE",        "--title",
@@ -602,6 +609,7 @@ INSTANTIATE_TEST_SUITE_P(
     // named. The answers themselves are read in the terminal tests.
     testing::Values(
         EmulatorCase{"terminal-sixel", "xterm", {}, Drawing::Sixel, XServerFont},
+        EmulatorCase{"terminal-sixel-mlterm", "mlterm", {}, Drawing::Sixel, PinnedFont},
         EmulatorCase{"terminal-kitty", "kitty", {"--terminal-graphics", "kitty"}, Drawing::Kitty, PinnedFont},
         EmulatorCase{"terminal-braille", "kitty", {"--terminal-graphics", "braille"}, Drawing::Braille, PinnedFont}),
     [](const testing::TestParamInfo<EmulatorCase>& info) {
