@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -210,6 +212,79 @@ TEST_F(PacedRun, AViewerLeavingDuringALongFrameEndsItAndFinishesTheRestAtOnce) {
   viewer.onIdle = [](int) { return platform::Monitor::Viewer::Gone; };
   EXPECT_EQ(Run("left", platform::SlowestRate, &viewer), platform::ExitCtrlBreak);
   EXPECT_EQ(viewer.idleFrames, std::vector<int>{0}) << "answered while the first frame was held";
+}
+
+// A loop's viewer: keeps when each frame came and the first frames of each run; the last frame
+// of each run and the first ones of the next are shown at a slow rate, the rest of a run at the
+// fastest, so that a pause at the turn shows as a frame held too long.
+class LoopViewer : public platform::Monitor {
+ public:
+  static constexpr double TurnRate = 20.0;
+  static constexpr int Runs = 4;
+  static constexpr int KeptFrames = 4;
+
+  void Open() override {}
+  Viewer Present(platform::FramePixels frame) override {
+    const int run = presented_ / AnimationFrames;
+    const int index = presented_ % AnimationFrames;
+    ++presented_;
+    shownAt.push_back(std::chrono::steady_clock::now());
+    if (index < KeptFrames) firstFrames[run].emplace_back(frame.begin(), frame.end());
+    if (index == KeptFrames)
+      for (int i = 0; i < 10; ++i) platform::ControlPace(platform::PaceControl::Faster);
+    // From the frame after this one on, the slow rate from now: the fastest may not have been kept up.
+    if (index == AnimationFrames - KeptFrames - 1) {
+      platform::ControlPace(platform::PaceControl::StartingRate);
+      platform::ControlPace(platform::PaceControl::TogglePause);
+      platform::ControlPace(platform::PaceControl::TogglePause);
+    }
+    return run == Runs - 1 && index == KeptFrames ? Viewer::Gone : Viewer::Watching;
+  }
+  Viewer Idle(platform::FramePixels) override { return Viewer::Watching; }
+  void Close() override {}
+  void Abandon() noexcept override {}
+
+  // How long frame `index` of `run` was on show before the next one came.
+  double Shown(int run, int index) const {
+    const std::size_t at = static_cast<std::size_t>(run) * AnimationFrames + index;
+    return std::chrono::duration<double>(shownAt.at(at + 1) - shownAt.at(at)).count();
+  }
+
+  std::vector<std::chrono::steady_clock::time_point> shownAt;
+  std::vector<std::vector<std::uint8_t>> firstFrames[Runs];
+
+ private:
+  int presented_ = 0;
+};
+
+TEST_F(PacedRun, ALoopsLaterRunsAreItsFirstAgainAndFollowItWithoutAPause) {
+  LoopViewer viewer;
+  ReloadSceneData();
+  platform::HostSettings settings;
+  settings.seed = 5;
+  settings.rate = LoopViewer::TurnRate;
+  settings.monitor = &viewer;
+  settings.loop = true;
+  platform::BeginRun(std::move(settings));
+  testing::internal::CaptureStdout();
+  const int status = RunAnimationLoop([] { return std::optional<std::uint32_t>(5); });
+  testing::internal::GetCapturedStdout();
+  platform::EndRun();
+  EXPECT_EQ(status, platform::ExitCtrlBreak) << "the viewer left during the last run";
+  ASSERT_EQ(viewer.shownAt.size(), LoopViewer::Runs * AnimationFrames) << "each run shows every frame";
+  constexpr double Frame = 1.0 / LoopViewer::TurnRate;
+  // A frame is never cut short; a late one only on a loaded machine now and then, so of the turns
+  // the quickest tells.
+  double quickestTurn = 1e9;
+  for (int run = 0; run + 1 < LoopViewer::Runs; ++run) {
+    EXPECT_TRUE(viewer.firstFrames[run + 1] == viewer.firstFrames[0]) << "run " << run + 2 << " is not the first again";
+    const double turn = viewer.Shown(run, AnimationFrames - 1);
+    quickestTurn = std::min(quickestTurn, turn);
+    EXPECT_GE(turn, 0.9 * Frame) << "the last frame of run " << run + 1 << " was cut short";
+    for (int index = 0; index + 1 < LoopViewer::KeptFrames; ++index)
+      EXPECT_GE(viewer.Shown(run + 1, index), 0.9 * Frame) << "run " << run + 2 << " rushed frame " << index;
+  }
+  EXPECT_LT(quickestTurn, 1.5 * Frame) << "the last frame of a run is held past its time before the next run";
 }
 
 }  // namespace

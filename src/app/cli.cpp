@@ -22,7 +22,6 @@
 #include "platform/process.hpp"
 #include "scene/animation.hpp"
 #include "scene/cloud.hpp"
-#include "scene/scene_data.hpp"
 
 #ifndef DOTSPHERE_VERSION
 #error "DOTSPHERE_VERSION must be defined by the build"
@@ -117,15 +116,11 @@ int Run(Options options) {
     if (recorder) settings.observers.push_back(recorder.get());
     settings.loop = options.loop;
     platform::BeginRun(std::move(settings));
-    int status = RunAnimation();
-    // Again and again, until a Ctrl-Break (a quit key, the window closed) ends a run.
-    while (options.loop && status == platform::ExitFinished) {
-      ReloadSceneData();
-      std::optional<std::uint32_t> seed = options.seed;
-      if (!seed && choice.namesItsSeed) seed = SeedFromTime(platform::GetTimeOfDay());
-      platform::RunAgain(seed);
-      status = RunAnimation();
-    }
+    // A loop's runs go on until a Ctrl-Break (a quit key, the window closed).
+    const int status = !options.loop ? RunAnimation() : RunAnimationLoop([&]() -> std::optional<std::uint32_t> {
+      if (!options.seed && choice.namesItsSeed) return SeedFromTime(platform::GetTimeOfDay());
+      return options.seed;
+    });
     platform::EndRun();
     return status;
   } catch (const platform::HostError& error) {

@@ -5,6 +5,7 @@
 #include "geometry/rotation.hpp"
 #include "numeric/integer.hpp"
 #include "platform/exit_status.hpp"
+#include "platform/host.hpp"
 #include "platform/platform.hpp"
 #include "scene/cloud.hpp"
 #include "scene/scene_data.hpp"
@@ -53,6 +54,16 @@ int RunAnimation() {
     return platform::ExitCtrlBreak;
   }
   return platform::ExitFinished;
+}
+
+int RunAnimationLoop(const std::function<std::optional<std::uint32_t>()>& seedOfNextRun) {
+  int status = RunAnimation();
+  while (status == platform::ExitFinished) {
+    ReloadSceneData();
+    platform::RunAgain(seedOfNextRun());
+    status = RunAnimation();
+  }
+  return status;
 }
 
 }  // namespace dotsphere

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+
 namespace dotsphere {
 
 inline constexpr int AnimationFrames = 400;
@@ -15,5 +19,10 @@ void UpdateScene();
 // The whole run: graphics mode, the cloud, 400 frames, text mode. Returns the exit status:
 // 0, or 255 after a Ctrl-Break during the run.
 int RunAnimation();
+
+// Whole runs, one after another in the same picture, until one ends with a Ctrl-Break (255):
+// each from the scene data's first values, as the program starts, the later ones with the seed
+// that `seedOfNextRun` gives (none: the time of day). For a host that loops.
+int RunAnimationLoop(const std::function<std::optional<std::uint32_t>()>& seedOfNextRun);
 
 }  // namespace dotsphere
