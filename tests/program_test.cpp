@@ -164,6 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{{"--rate", "-70"}, platform::ExitUsage, "-70"},
                     BadInput{{"--display", "vga"}, platform::ExitUsage, "vga"},
                     BadInput{{"--", "--help"}, platform::ExitUsage, "unexpected argument '--help'"},
+                    // No terminal nor window system here for a loop to be shown on.
+                    BadInput{{"--loop"}, platform::ExitHostFailure, "--loop needs a window or a terminal"},
                     BadInput{{"--frames", "SCRATCH/file"}, platform::ExitHostFailure, "Not a directory"},
                     BadInput{{"--frames", "SCRATCH/file/frames"}, platform::ExitHostFailure, "file/frames"}));
 

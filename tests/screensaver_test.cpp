@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -88,9 +89,11 @@ class ExpectedPictures {
       const auto* before = Picture((next + step) % AnimationFrames);
       const auto* after = Picture((next + step + 1) % AnimationFrames);
       if (before == nullptr || after == nullptr) return false;
+      // A loop's next run starts from black, as a mode switch clears the screen.
+      const bool turn = (next + step + 1) % AnimationFrames == 0;
       bool each = true;
       for (std::size_t i = 0; i < shot.pixels.size() && each; ++i)
-        each = shot.pixels[i] == (*before)[i] || shot.pixels[i] == (*after)[i];
+        each = shot.pixels[i] == (*before)[i] || shot.pixels[i] == (*after)[i] || (turn && shot.pixels[i] == 0);
       if (each) return true;
     }
     return false;
@@ -148,28 +151,38 @@ class ScreensaverTest : public testing::Test {
   // its picture at the window's size; before the first, it may still show an older picture or
   // size, after it every shot must be a frame's picture or on its way from one to the next.
   void ExpectFrames(Window window, int count, const std::string& what) {
+    ExpectFramesUntil(window, what, [count](int seen) { return seen >= count; });
+  }
+
+  // The same, until `enough` holds of the number of frames seen so far.
+  void ExpectFramesUntil(Window window, const std::string& what, const std::function<bool(int seen)>& enough) {
     const auto size = x11.GeometryOf(window);
     ASSERT_TRUE(size) << what;
     ExpectedPictures pictures(frames, size->width, size->height);
     int seen = 0;
     int wrong = 0;
-    const bool enough = WaitUntil(
+    const bool done = WaitUntil(
         [&] {
           const std::optional<Screenshot> shot = x11.Capture(window);
           if (!shot) return false;
           const int from = std::max(last_, 0);
           if (const std::optional<int> frame = pictures.Match(*shot, from)) {
             if (seen == 0 || *frame != last_) ++seen;
+            if (seen > 1 && *frame < last_) ++turns_;
             last_ = *frame;
           } else if (seen > 0 && !pictures.Between(*shot, from)) {
             ++wrong;
           }
-          return seen >= count || wrong > 0;
+          return enough(seen) || wrong > 0;
         },
         Patience);
     EXPECT_EQ(wrong, 0) << what << ": the window showed a picture that is no frame's";
-    EXPECT_TRUE(enough) << what << ": saw " << seen << " of " << count << " frames";
+    EXPECT_TRUE(done) << what << ": saw " << seen << " frames, the last " << last_ << ", and " << turns_
+                      << " turns from a run to the next";
   }
+
+  int Turns() const { return turns_; }
+  int LastFrame() const { return last_; }
 
   X11Session x11{800, 600};
   testing_support::ScratchFolder scratchFolder;
@@ -177,7 +190,23 @@ class ScreensaverTest : public testing::Test {
 
  private:
   int last_ = -1;  // the frame last seen on show
+  int turns_ = 0;  // from a loop's run to the next, seen as a frame before the last seen
 };
+
+// How far the server's idle time may fall behind the test's clock for the same stretch: its
+// milliseconds, and the moments between the two readings.
+constexpr double IdleSlack = 0.25;
+
+// Since `before`, read at `start`, nothing told the X server that someone is there: its idle
+// time went on climbing.
+void ExpectIdleSince(X11Session& x11, const testing_support::ScreenSaverState& before,
+                     std::chrono::steady_clock::time_point start, const std::string& what) {
+  const std::optional<testing_support::ScreenSaverState> now = x11.ScreenSaver();
+  ASSERT_TRUE(now) << "the X server reports no idle time";
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(now->idleSeconds + IdleSlack, before.idleSeconds + elapsed)
+      << what << ": the idle time went back to " << now->idleSeconds << " s";
+}
 
 struct NamedWindow {
   const char* what;
@@ -206,6 +235,9 @@ TEST_P(ScreensaverWindows, ShowTheRunsFramesFollowTheSizeAndEndAtOnceOnSigterm) 
   std::vector<std::string> arguments{"--seed", std::to_string(Seed), "--rate", Rate};
   for (const std::string& argument : Filled(c.arguments, window)) arguments.push_back(argument);
   const std::map<std::string, std::string> properties = x11.Properties(window);
+  const std::optional<testing_support::ScreenSaverState> idle = x11.ScreenSaver();
+  ASSERT_TRUE(idle) << "the X server reports no idle time";
+  const auto start = std::chrono::steady_clock::now();
   bool ended = false;
   const ProcessResult result = RunOnSession(arguments, Filled(c.environment, window), [&](int pid) {
     // Wider than 4:3: black bars left and right.
@@ -227,6 +259,8 @@ TEST_P(ScreensaverWindows, ShowTheRunsFramesFollowTheSizeAndEndAtOnceOnSigterm) 
   ASSERT_TRUE(geometry);
   EXPECT_EQ(geometry->width, 300);
   EXPECT_EQ(geometry->height, 400);
+  // A screensaver's module must not hold the screensaver off, from its start to its end.
+  ExpectIdleSince(x11, *idle, start, c.what);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -245,6 +279,53 @@ INSTANTIATE_TEST_SUITE_P(
         if (std::isalnum(static_cast<unsigned char>(c))) name += c;
       return name;
     });
+
+TEST_F(ScreensaverTest, RootAloneDrawsOnTheScreenOpensNoWindowAndLetsTheServersSaverStart) {
+  WriteFrames();
+  const std::vector<Window> windows = x11.TopLevelWindows();
+  const std::optional<testing_support::ScreenSaverState> idle = x11.ScreenSaver();
+  ASSERT_TRUE(idle) << "the X server reports no idle time";
+  const auto start = std::chrono::steady_clock::now();
+  bool ended = false;
+  const ProcessResult result =
+      RunOnSession({"--root", "--seed", std::to_string(Seed), "--rate", Rate}, {}, [&](int pid) {
+        ExpectFrames(x11.Root(), 3, "the root window");
+        EXPECT_EQ(x11.TopLevelWindows(), windows) << "a window of its own was made";
+        ExpectIdleSince(x11, *idle, start, "while drawing");
+        // Nothing holds it off: the server's own screensaver starts after its time.
+        x11.SetScreenSaverTimeout(1);
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+              const auto saver = x11.ScreenSaver();
+              return saver && saver->on;
+            },
+            Patience))
+            << "the server's screensaver did not start";
+        kill(pid, SIGTERM);
+        ended = AwaitEndOrKill(pid, Patience);
+      });
+  EXPECT_TRUE(ended) << "SIGTERM did not end the run";
+  EXPECT_EQ(result.exitStatus, platform::ExitOnSignal(SIGTERM)) << result.err;
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_F(ScreensaverTest, ALoopGoesOnDrawingItsRunsFramesPastTheLastOne) {
+  WriteFrames();
+  const Window window = x11.CreateWindow("not ours", 400, 300, Background);
+  bool ended = false;
+  // Fast enough to reach the turn soon, slow enough that the shots see most frames.
+  const ProcessResult result = RunOnSession({"--seed", std::to_string(Seed), "--rate", "100"},
+                                            {"XSCREENSAVER_WINDOW=" + std::to_string(window)}, [&](int pid) {
+                                              // Each run as the first, frame for frame, well into the next run.
+                                              ExpectFramesUntil(window, "across the turn",
+                                                                [&](int) { return Turns() == 1 && LastFrame() >= 20; });
+                                              kill(pid, SIGTERM);
+                                              ended = AwaitEndOrKill(pid, Patience);
+                                            });
+  EXPECT_TRUE(ended) << "SIGTERM did not end the run";
+  EXPECT_EQ(result.exitStatus, platform::ExitOnSignal(SIGTERM)) << result.err;
+  EXPECT_EQ(result.err, "");
+}
 
 class GoneWindows : public ScreensaverTest, public testing::WithParamInterface<const char*> {};
 

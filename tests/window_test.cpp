@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <string_view>
+#include <thread>
 
 #include "host/output/escape_controls.hpp"
 #include "host/picture/picture_layout.hpp"
@@ -590,6 +592,49 @@ TEST_F(ManagedWindowTest, PacingKeysChangeOnlyThePaceAndTheTitleSaysIt) {
   const std::vector<std::uint8_t> expected = FileBytes(unpaced);
   EXPECT_FALSE(expected.empty());
   EXPECT_TRUE(FileBytes(recorded) == expected) << "the recording differs from an unpaced one";
+}
+
+// As a video player does: while the dots move, the screen stays awake without any input; once
+// they stand still, the server's screensaver starts after its time.
+TEST_F(ManagedWindowTest, KeepsTheScreenAwakeOnlyWhileTheAnimationPlays) {
+  constexpr int SaverSeconds = 1;
+  // Longer than the server waits before its screensaver starts.
+  constexpr auto Unattended = std::chrono::seconds(3 * SaverSeconds);
+  x11.SetScreenSaverTimeout(SaverSeconds);
+  const auto saverOn = [&] {
+    const auto saver = x11.ScreenSaver();
+    return saver && saver->on;
+  };
+  const auto staysOff = [&](const char* what) {
+    const auto until = std::chrono::steady_clock::now() + Unattended;
+    while (std::chrono::steady_clock::now() < until) {
+      ASSERT_FALSE(saverOn()) << "the server's screensaver started " << what;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  };
+  const auto pressUntilTitled = [&](Window window, const std::string& keys, const std::string& title) {
+    // A key can arrive before the window takes keys: press again until the title answers.
+    return WaitUntil(
+        [&] {
+          return x11.Title(window) == title ||
+                 (x11.PressKeys(keys) && WaitUntil([&] { return x11.Title(window) == title; }, 2));
+        },
+        Patience);
+  };
+  const ProcessResult result = RunWindowed({"--display", "window", "--loop"}, [&](int) {
+    const Window window = AwaitFocusedWindow();
+    if (window == 0) return;
+    // It may have started before the window's first frame.
+    ASSERT_TRUE(WaitUntil([&] { return !saverOn(); }, Patience)) << "the screensaver stayed on under the window";
+    staysOff("while the animation played");
+    ASSERT_TRUE(pressUntilTitled(window, "space", "dotsphere - paused")) << "the title says " << x11.Title(window);
+    EXPECT_TRUE(WaitUntil(saverOn, Patience)) << "the screensaver did not start while the animation was paused";
+    ASSERT_TRUE(pressUntilTitled(window, "space", "dotsphere")) << "the title says " << x11.Title(window);
+    staysOff("once the animation went on");
+    ASSERT_TRUE(x11.PressKeys("q"));
+  });
+  EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak) << result.err;
+  EXPECT_EQ(result.err, "");
 }
 
 TEST_F(ManagedWindowTest, ShiftF12SavesTheWindowAsItIsOnScreen) {

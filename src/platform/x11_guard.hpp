@@ -48,6 +48,11 @@ bool FindX11Window(std::uint32_t& id, std::string& reason);
 // of the window: its keys, pointer and focus stay its owner's.
 void FollowForeignWindow(SDL_Window* window);
 
+// Tells the X server of `window` that someone is there, as any input does, so that no
+// screensaver that goes by the server's idle time starts soon; false where `window` is no X
+// window.
+bool NoteX11Activity(SDL_Window* window);
+
 // Before SDL takes `window` down. SDL unmaps a shown window first and waits for the X server to
 // report it unmapped; a window destroyed from outside never is, so then that report is queued
 // for SDL here, and it goes on at once.

@@ -122,6 +122,14 @@ bool WindowStillThere(SDL_Window* window) {
   return !x11 || Exists(*x11);
 }
 
+bool NoteX11Activity(SDL_Window* window) {
+  const std::optional<X11Window> x11 = X11WindowOf(window);
+  if (!x11) return false;
+  XResetScreenSaver(x11->display);
+  XFlush(x11->display);
+  return true;
+}
+
 bool FindX11Window(std::uint32_t& id, std::string& reason) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {

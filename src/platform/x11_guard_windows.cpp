@@ -15,6 +15,8 @@ std::string TakeWindowError() { return {}; }
 
 bool WindowStillThere(SDL_Window*) { return true; }
 
+bool NoteX11Activity(SDL_Window*) { return false; }
+
 bool FindX11Window(std::uint32_t&, std::string& reason) {
   reason = "this system has no X windows";
   return false;

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/scrnsaver.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -233,6 +234,40 @@ void X11Session::DestroyWindow(Window window) {
 bool X11Session::IsMapped(Window window) {
   XWindowAttributes attributes{};
   return XGetWindowAttributes(display_, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+Window X11Session::Root() const { return DefaultRootWindow(display_); }
+
+std::vector<Window> X11Session::TopLevelWindows() {
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  XSync(display_, False);
+  if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) return {};
+  std::vector<Window> windows;
+  for (unsigned i = 0; i < count; ++i)
+    if (IsMapped(children[i])) windows.push_back(children[i]);
+  if (children != nullptr) XFree(children);
+  return windows;
+}
+
+std::optional<ScreenSaverState> X11Session::ScreenSaver() {
+  int event = 0;
+  int error = 0;
+  if (XScreenSaverQueryExtension(display_, &event, &error) == 0) return std::nullopt;
+  XScreenSaverInfo* info = XScreenSaverAllocInfo();
+  if (info == nullptr) return std::nullopt;
+  std::optional<ScreenSaverState> state;
+  if (XScreenSaverQueryInfo(display_, DefaultRootWindow(display_), info) != 0)
+    state = ScreenSaverState{static_cast<double>(info->idle) / 1000.0, info->state == ScreenSaverOn};
+  XFree(info);
+  return state;
+}
+
+void X11Session::SetScreenSaverTimeout(int seconds) {
+  XSetScreenSaver(display_, seconds, 0, DontPreferBlanking, AllowExposures);
+  XSync(display_, False);
 }
 
 std::map<std::string, std::string> X11Session::Properties(Window window) {

@@ -32,6 +32,12 @@ struct Geometry {
   friend bool operator==(const Geometry&, const Geometry&) = default;
 };
 
+// The server's own screensaver, as the MIT-SCREEN-SAVER extension reports it.
+struct ScreenSaverState {
+  double idleSeconds = 0;  // since the last input
+  bool on = false;         // showing now
+};
+
 // Polls `condition` until it holds or `seconds` have passed; true when it held.
 bool WaitUntil(const std::function<bool()>& condition, double seconds);
 
@@ -75,6 +81,13 @@ class X11Session {
   Window CreateWindow(const std::string& title, int width, int height, std::uint32_t background);
   void DestroyWindow(Window window);
   bool IsMapped(Window window);
+  Window Root() const;
+  // The root window's mapped children: the windows on show (a library's helper windows, never
+  // mapped, are not).
+  std::vector<Window> TopLevelWindows();
+  std::optional<ScreenSaverState> ScreenSaver();
+  // The server starts its screensaver after this long without input.
+  void SetScreenSaverTimeout(int seconds);
   // Every property of the window, by name, with its type, format and bytes.
   std::map<std::string, std::string> Properties(Window window);
   // Whether a session bus has been started for this user on this server, as D-Bus starts one

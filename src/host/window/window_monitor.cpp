@@ -129,6 +129,10 @@ bool StartDriver(std::string_view driver, std::string& reason) {
 bool StartVideo(std::span<const std::string> drivers, std::string& reason) {
   // Ctrl-C belongs to the animation (it is its Ctrl-Break), not to SDL's quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // SDL would hold the screensaver off from its start to its end, and tell the X server every
+  // half minute that the user is there: the monitor keeps the screen awake itself, and only
+  // while the animation plays in a window of its own.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_LogSetOutputFunction(DropSdlLog, nullptr);
   platform::UseOnlyARunningSessionBus();
   std::optional<std::string> named;
@@ -194,6 +198,9 @@ bool TakesArgbWords(const SDL_Surface& surface) {
 }
 
 constexpr auto TitleNoteTime = std::chrono::seconds(3);
+
+// Within the shortest time an X server waits for input before its screensaver starts, a second.
+constexpr auto ActivityNoteEvery = std::chrono::milliseconds(500);
 
 constexpr int SendBandRows = 4;
 constexpr int SendBands = platform::ScreenHeight / SendBandRows;
@@ -266,6 +273,7 @@ class WindowMonitor final : public platform::Monitor {
     Draw(frame);
     ++shownFrame_;
     ShowTitle();
+    KeepScreenAwake(!foreign_ && !platform::CurrentPace().paused);
     return Viewer::Watching;
   }
 
@@ -285,6 +293,7 @@ class WindowMonitor final : public platform::Monitor {
     // A resize or an expose while the frame is held is answered now, not with the next frame.
     if (repaint_ || resend_) Draw(frame);
     ShowTitle();
+    KeepScreenAwake(!foreign_ && !platform::CurrentPace().paused);
     return Viewer::Watching;
   }
 
@@ -379,6 +388,25 @@ class WindowMonitor final : public platform::Monitor {
       }
     }
     return true;
+  }
+
+  // As a video player does: a screensaver may start while the picture stands still, never while
+  // it moves. Another program's window is drawn into for that screensaver, which must see the
+  // user's absence as it is.
+  void KeepScreenAwake(bool awake) {
+    // SDL's switch back on leaves the X server's screensaver held off for good wherever no
+    // session bus takes SDL's request: on X11 the server hears, every so often, that someone is
+    // there instead.
+    if (awake && std::chrono::steady_clock::now() >= nextActivityNote_ && platform::NoteX11Activity(window_)) {
+      nextActivityNote_ = std::chrono::steady_clock::now() + ActivityNoteEvery;
+      return;
+    }
+    if (awake == keepingAwake_ || nextActivityNote_ != std::chrono::steady_clock::time_point{}) return;
+    if (awake)
+      SDL_DisableScreenSaver();
+    else
+      SDL_EnableScreenSaver();
+    keepingAwake_ = awake;
   }
 
   // A screenshot's note for a few seconds, otherwise the pacing where it is not the starting one.
@@ -515,8 +543,10 @@ class WindowMonitor final : public platform::Monitor {
 
   MonitorOptions options_;
   SDL_Window* window_ = nullptr;
-  bool foreign_ = false;            // window_ is another program's: SDL neither destroys nor unmaps it
-  SDL_Surface* surface_ = nullptr;  // the window's, owned by SDL; a new one after each resize
+  bool foreign_ = false;       // window_ is another program's: SDL neither destroys nor unmaps it
+  bool keepingAwake_ = false;  // the screensaver held off through SDL
+  std::chrono::steady_clock::time_point nextActivityNote_;  // to the X server; never yet: none
+  SDL_Surface* surface_ = nullptr;                          // the window's, owned by SDL; a new one after each resize
   WindowLayout layout_;
   SharpScaler scaler_;
   bool repaint_ = false;  // scale and send the whole picture
