@@ -110,7 +110,7 @@ class HostileTest : public testing::Test {
   const fs::path& scratch = scratchFolder.path();
 };
 
-enum class Node { Fifo, Socket, Folder, Device };
+enum class Node { Fifo, Socket, Folder, Device, File };
 
 // Makes a node that is not a regular file; false when this machine does not allow it (a
 // device needs root and a container that lets it).
@@ -122,6 +122,9 @@ bool MakeNode(Node node, const fs::path& path) {
       return fs::create_directory(path);
     case Node::Device:  // the same device as /dev/null
       return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    case Node::File:  // someone's precious file
+      std::ofstream(path) << "keep";
+      return chmod(path.c_str(), 0600) == 0;
     case Node::Socket: {
       const int descriptor = socket(AF_UNIX, SOCK_STREAM, 0);
       sockaddr_un address{};
@@ -173,47 +176,61 @@ TEST_P(UnwritableTargets, AreRefusedBeforeTheRunAndLeftAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Nodes, UnwritableTargets,
-    testing::Values(TargetCase{"FIFO", Node::Fifo, false, false, "it is a FIFO"},
-                    TargetCase{"socket", Node::Socket, false, false, "it is a socket"},
-                    TargetCase{"folder", Node::Folder, false, false, "it is a directory"},
-                    TargetCase{"device", Node::Device, false, false, "it is a device"},
-                    TargetCase{"link to a FIFO", Node::Fifo, true, false, "link.gif: it is a FIFO"},
-                    TargetCase{"link to a device", Node::Device, true, false, "link.gif: it is a device"},
-                    TargetCase{"FIFO as a frame", Node::Fifo, false, true, "frame-005.png: it is a FIFO"},
-                    TargetCase{"folder as a frame", Node::Folder, false, true, "frame-005.png: it is a directory"},
-                    TargetCase{"link to a device as a frame", Node::Device, true, true,
-                               "frame-005.png: it is a device"}));
+    testing::Values(
+        TargetCase{"FIFO", Node::Fifo, false, false, "it is a FIFO"},
+        TargetCase{"socket", Node::Socket, false, false, "it is a socket"},
+        TargetCase{"folder", Node::Folder, false, false, "it is a directory"},
+        TargetCase{"device", Node::Device, false, false, "it is a device"},
+        TargetCase{"link to a FIFO", Node::Fifo, true, false, "link.gif: it is a FIFO"},
+        TargetCase{"link to a device", Node::Device, true, false, "link.gif: it is a device"},
+        TargetCase{"FIFO as a frame", Node::Fifo, false, true, "frame-005.png: it is a FIFO"},
+        TargetCase{"folder as a frame", Node::Folder, false, true, "frame-005.png: it is a directory"},
+        // A frame's name is the program's own: a link there is nobody's choice
+        // but the one who planted it, and never followed.
+        TargetCase{"link to a device as a frame", Node::Device, true, true, "frame-005.png: it is a symbolic link"},
+        TargetCase{"link to a file as a frame", Node::File, true, true, "frame-005.png: it is a symbolic link"}));
 
 class ReplacedTargets : public UnwritableTargets {};
 
-// Made in the target's place while the run writes its file, the node is found at the end.
+// Made in the target's place while the run writes its file, the node is found as the file is
+// put in place (a recording) or as it is begun (a later frame).
 TEST_P(ReplacedTargets, AreRefusedAtTheEndAndLeftAlone) {
   const TargetCase& c = GetParam();
-  const fs::path target = scratch / "run.gif";
+  const fs::path frames = scratch / "frames";
+  const fs::path target = c.asFrame ? frames / "frame-300.png" : scratch / "run.gif";
   const fs::path node = c.throughLink ? scratch / "node" : target;
   std::optional<NodeIdentity> nodeMade;
   std::optional<NodeIdentity> targetMade;
-  const ProcessResult result = RunProgram({"--display", "none", "--rate", "200", "--record", target}, [&](int) {
-    // The temporary is there once the run has checked the target; paced, the run then
-    // takes two seconds.
-    EXPECT_TRUE(WaitForTemporary(scratch)) << c.what;
-    ASSERT_TRUE(MakeNode(c.node, node)) << c.what << ": the run ended before the node was made";
-    if (c.throughLink) fs::create_symlink(node, target);
-    nodeMade = Identify(node);
-    targetMade = Identify(target);
-  });
+  const ProcessResult result = RunProgram(
+      {"--display", "none", "--rate", "200", c.asFrame ? "--frames" : "--record", c.asFrame ? frames : target},
+      [&](int) {
+        // The temporary is there once the run has checked the target; paced, the run then
+        // takes two seconds.
+        EXPECT_TRUE(c.asFrame ? WaitForFrame(frames, 1) : WaitForTemporary(scratch)) << c.what;
+        ASSERT_TRUE(MakeNode(c.node, node)) << c.what << ": the run ended before the node was made";
+        if (c.throughLink) fs::create_symlink(node, target);
+        nodeMade = Identify(node);
+        targetMade = Identify(target);
+      });
   ExpectOneLineError(result, platform::ExitHostFailure, c.mentions);
   ASSERT_TRUE(nodeMade) << c.what;
   EXPECT_EQ(Identify(node), nodeMade) << c.what << ": the node is never touched";
   EXPECT_EQ(Identify(target), targetMade) << c.what << ": nor the link to it";
   EXPECT_EQ(Leftovers(scratch), std::vector<std::string>{}) << c.what;
+  if (c.asFrame) {
+    EXPECT_EQ(Leftovers(frames), std::vector<std::string>{}) << c.what;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Nodes, ReplacedTargets,
-                         testing::Values(TargetCase{"FIFO", Node::Fifo, false, false, "run.gif: it is a FIFO"},
-                                         TargetCase{"socket", Node::Socket, false, false, "run.gif: it is a socket"},
-                                         TargetCase{"link to a FIFO", Node::Fifo, true, false,
-                                                    "run.gif: it is a FIFO"}));
+INSTANTIATE_TEST_SUITE_P(
+    Nodes, ReplacedTargets,
+    testing::Values(TargetCase{"FIFO", Node::Fifo, false, false, "run.gif: it is a FIFO"},
+                    TargetCase{"socket", Node::Socket, false, false, "run.gif: it is a socket"},
+                    // The file the links led to at the start is replaced, never a link since.
+                    TargetCase{"link to a FIFO", Node::Fifo, true, false, "run.gif: it is a symbolic link"},
+                    TargetCase{"link to a file", Node::File, true, false, "run.gif: it is a symbolic link"},
+                    TargetCase{"link to a file as a frame", Node::File, true, true,
+                               "frame-300.png: it is a symbolic link"}));
 
 TEST_F(HostileTest, TheSystemsOwnNullDeviceIsRefusedAndLeftAlone) {
   if (testing_support::ProgramIsForWindows()) {
@@ -259,6 +276,73 @@ TEST_F(HostileTest, ALinkIsFollowedAndStays) {
   gif.read(signature.data(), 6);
   EXPECT_EQ(signature, "GIF89a") << "the file the link names was replaced";
 }
+
+// A file replaced keeps what it allowed, as an editor's save does: its permissions, and its
+// owner and group where the run may give them (as root).
+enum class Replaced { Recording, Frame, LinkedRecording, HardLinkedFrame };
+
+struct KeptCase {
+  const char* what;
+  Replaced replaced;
+  mode_t mode;
+  bool othersOwn;  // the file belongs to another user and group, whom only root may give it
+};
+
+class ReplacedFiles : public HostileTest, public testing::WithParamInterface<KeptCase> {};
+
+TEST_P(ReplacedFiles, KeepTheirPermissionsAndOwner) {
+  const KeptCase& c = GetParam();
+  constexpr uid_t Nobody = 65534;
+  if (c.othersOwn && geteuid() != 0) GTEST_SKIP() << "only root gives a file to another user";
+  const fs::path frames = scratch / "frames";
+  fs::create_directory(frames);
+  const fs::path given = scratch / "run.gif";  // what --record names
+  const fs::path frame = frames / "frame-005.png";
+  const bool recording = c.replaced == Replaced::Recording || c.replaced == Replaced::LinkedRecording;
+  // The name whose file is replaced, and the file made there first.
+  const fs::path replaced = c.replaced == Replaced::LinkedRecording ? scratch / "real.gif" : recording ? given : frame;
+  const fs::path made = c.replaced == Replaced::HardLinkedFrame ? scratch / "elsewhere" : replaced;
+  std::ofstream(made) << "old";
+  ASSERT_EQ(chmod(made.c_str(), c.mode), 0);
+  if (c.othersOwn) {
+    ASSERT_EQ(chown(made.c_str(), Nobody, Nobody), 0);
+  }
+  if (c.replaced == Replaced::LinkedRecording) fs::create_symlink("real.gif", given);
+  if (c.replaced == Replaced::HardLinkedFrame) fs::create_hard_link(made, frame);
+  struct stat before {};
+  ASSERT_EQ(stat(made.c_str(), &before), 0);
+
+  const ProcessResult result =
+      RunProgram({"--display", "none", "--seed", "1", recording ? "--record" : "--frames", recording ? given : frames});
+  ASSERT_EQ(result.exitStatus, platform::ExitFinished) << result.err;
+  struct stat after {};
+  ASSERT_EQ(stat(replaced.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "a new file in its place";
+  EXPECT_EQ(after.st_mode & 07777, c.mode);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  std::string start(4, '\0');
+  std::ifstream(replaced).read(start.data(), 4);
+  EXPECT_EQ(start, recording ? "GIF8" : "\x89PNG");
+  if (c.replaced == Replaced::LinkedRecording) {
+    EXPECT_TRUE(fs::is_symlink(given)) << "the link stays";
+  }
+  if (c.replaced == Replaced::HardLinkedFrame) {
+    std::string kept;
+    std::getline(std::ifstream(made), kept);
+    EXPECT_EQ(kept, "old") << "the file's other name still has it";
+    EXPECT_EQ(Identify(made)->mode, before.st_mode);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReplacedFiles,
+                         testing::Values(KeptCase{"RecordingOfMode600", Replaced::Recording, 0600, false},
+                                         KeptCase{"FrameOfMode640", Replaced::Frame, 0640, false},
+                                         KeptCase{"LinkedRecordingOfMode755", Replaced::LinkedRecording, 0755, false},
+                                         KeptCase{"HardLinkedFrameOfMode600", Replaced::HardLinkedFrame, 0600, false},
+                                         KeptCase{"RecordingOfAnotherUser", Replaced::Recording, 0640, true},
+                                         KeptCase{"FrameOfAnotherUser", Replaced::Frame, 0604, true}),
+                         [](const testing::TestParamInfo<KeptCase>& info) { return info.param.what; });
 
 TEST_F(HostileTest, AnyLegalFileNameWorks) {
   const std::string longest(255 - 4, 'n');

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -507,12 +508,31 @@ TEST_F(ManagedWindowTest, F12AndCtrlF5SaveTheFrameOnScreenAsItsPng) {
   }
 }
 
-TEST_F(ManagedWindowTest, AScreenshotThatCannotBeSavedSaysWhyAndTheRunGoesOn) {
-  const fs::path blocker = scratch / "not-a-folder";
-  std::ofstream(blocker) << "in the way";
+// What stands in a screenshot's way: a file where its folder should be, or a link at every
+// name a screenshot of the run could take, planted by whoever else may write in that folder.
+enum class ScreenshotBlocker { FileForTheFolder, LinksAtItsNames };
+
+class UnsavedScreenshots : public ManagedWindowTest, public testing::WithParamInterface<ScreenshotBlocker> {};
+
+TEST_P(UnsavedScreenshots, SayWhyAndTheRunGoesOn) {
+  const bool links = GetParam() == ScreenshotBlocker::LinksAtItsNames;
+  if (links && testing_support::ProgramIsForWindows()) GTEST_SKIP() << "Wine follows the links itself";
+  const fs::path folder = scratch / (links ? "shots" : "not-a-folder");
+  const fs::path victim = scratch / "victim";
+  if (links) {
+    fs::create_directory(folder);
+    std::ofstream(victim) << "keep";
+    for (int frame = 0; frame < 400; ++frame) {
+      char name[64];
+      std::snprintf(name, sizeof name, "dotsphere-9-frame-%03d.png", frame);
+      fs::create_symlink("../victim", folder / name);
+    }
+  } else {
+    std::ofstream(folder) << "in the way";
+  }
   std::string title;
   const ProcessResult result = RunWindowed(
-      {"--display", "window", "--seed", "9", "--rate", "10", "--screenshot-dir", blocker.string()}, [&](int) {
+      {"--display", "window", "--seed", "9", "--rate", "10", "--screenshot-dir", folder.string()}, [&](int) {
         const Window window = AwaitFocusedWindow();
         if (window == 0) return;
         ASSERT_TRUE(WaitUntil([&] { return x11.Capture(window).has_value(); }, Patience));
@@ -539,11 +559,30 @@ TEST_F(ManagedWindowTest, AScreenshotThatCannotBeSavedSaysWhyAndTheRunGoesOn) {
   std::istringstream lines(result.err);
   for (std::string line; std::getline(lines, line);) {
     EXPECT_TRUE(line.starts_with("dotsphere: screenshot not saved: ")) << line;
-    EXPECT_NE(line.find(blocker.string()), std::string::npos) << line;
+    EXPECT_NE(line.find(folder.string()), std::string::npos) << line;
+    if (links) {
+      EXPECT_NE(line.find("it is a symbolic link"), std::string::npos) << line;
+    }
   }
   EXPECT_EQ(result.err.back(), '\n');
-  EXPECT_EQ(testing_support::EntryNames(scratch), std::vector<std::string>{"not-a-folder"});
+  if (links) {
+    EXPECT_EQ(testing_support::EntryNames(scratch), (std::vector<std::string>{"shots", "victim"}));
+    std::string kept;
+    std::getline(std::ifstream(victim), kept);
+    EXPECT_EQ(kept, "keep") << "never written through a link";
+    EXPECT_EQ(testing_support::EntryNames(folder).size(), 400u) << "the links left as they were, nothing else";
+    EXPECT_TRUE(fs::is_symlink(folder / "dotsphere-9-frame-000.png"));
+  } else {
+    EXPECT_EQ(testing_support::EntryNames(scratch), std::vector<std::string>{"not-a-folder"});
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Blockers, UnsavedScreenshots,
+                         testing::Values(ScreenshotBlocker::FileForTheFolder, ScreenshotBlocker::LinksAtItsNames),
+                         [](const testing::TestParamInfo<ScreenshotBlocker>& info) {
+                           return info.param == ScreenshotBlocker::LinksAtItsNames ? "LinksAtItsNames"
+                                                                                   : "FileForTheFolder";
+                         });
 
 TEST_F(ManagedWindowTest, PacingKeysChangeOnlyThePaceAndTheTitleSaysIt) {
   const fs::path recorded = scratch / "keys.gif";

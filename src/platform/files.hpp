@@ -9,11 +9,15 @@
 
 namespace dotsphere::platform {
 
-enum class FileKind { Missing, LinkLoop, Regular, Directory, Device, Fifo, Socket, Other };
+enum class FileKind { Missing, LinkLoop, Link, Regular, Directory, Device, Fifo, Socket, Other };
 
 // What `path` names, with links followed. LinkLoop: the links never end in a file (errno says
 // so). Missing covers every other reason that nothing is found.
 FileKind KindOfFile(const std::string& path);
+
+// What `path` itself is, a symbolic link being a Link (links in the folders before it are
+// followed). Missing covers every reason that nothing is found.
+FileKind KindOfEntry(const std::string& path);
 
 // Where the symbolic link `path` leads, as written in it; nothing when `path` is no link.
 std::optional<std::string> ReadSymbolicLink(const std::string& path);

@@ -7,17 +7,30 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/file_kind_posix.hpp"
+
 namespace dotsphere::platform {
+
+FileKind KindOfMode(unsigned mode) {
+  if (S_ISREG(mode)) return FileKind::Regular;
+  if (S_ISLNK(mode)) return FileKind::Link;
+  if (S_ISDIR(mode)) return FileKind::Directory;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::Device;
+  if (S_ISFIFO(mode)) return FileKind::Fifo;
+  if (S_ISSOCK(mode)) return FileKind::Socket;
+  return FileKind::Other;
+}
 
 FileKind KindOfFile(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) return errno == ELOOP ? FileKind::LinkLoop : FileKind::Missing;
-  if (S_ISREG(status.st_mode)) return FileKind::Regular;
-  if (S_ISDIR(status.st_mode)) return FileKind::Directory;
-  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return FileKind::Device;
-  if (S_ISFIFO(status.st_mode)) return FileKind::Fifo;
-  if (S_ISSOCK(status.st_mode)) return FileKind::Socket;
-  return FileKind::Other;
+  return KindOfMode(status.st_mode);
+}
+
+FileKind KindOfEntry(const std::string& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return FileKind::Missing;
+  return KindOfMode(status.st_mode);
 }
 
 std::optional<std::string> ReadSymbolicLink(const std::string& path) {

@@ -64,6 +64,13 @@ FileKind KindOfFile(const std::string& path) {
   return kind;
 }
 
+FileKind KindOfEntry(const std::string& path) {
+  // A symbolic link and a junction are both reparse points.
+  const DWORD attributes = GetFileAttributesW(Widened(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return FileKind::Link;
+  return KindOfFile(path);
+}
+
 // The system follows a link where the program opens or replaces a file: there is nothing to
 // read here for it.
 std::optional<std::string> ReadSymbolicLink(const std::string&) { return std::nullopt; }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/files.hpp"
+
 namespace dotsphere::platform {
 
 // Creates a new, empty file open for writing in `folder` (empty: the current folder) under a
@@ -14,9 +16,24 @@ namespace dotsphere::platform {
 // on failure.
 int CreateTemporary(const std::string& folder, std::string& path, int& slot);
 
-// Renames the temporary onto `target` and forgets it, as one step for the signal path.
-// Returns 0, or -1 with errno set (the temporary is then still registered).
-int CommitTemporary(int slot, const char* target) noexcept;
+struct Commit {
+  enum class Outcome {
+    Committed,
+    Failed,          // the system's reason in `error`
+    InTheWay,        // something that is no regular file stands at the name: `found` says what
+    FolderReplaced,  // the folder's path names another folder now than the temporary's own
+  };
+  Outcome outcome = Outcome::Committed;
+  int error = 0;
+  FileKind found = FileKind::Missing;
+};
+
+// Renames the temporary onto `name` in its own folder, which `folder` (empty: the current
+// folder) must still name, and forgets it, as one step for the signal path. What stands at
+// `name` is never followed: a regular file there is replaced by one with its permissions, and
+// its owner and group where the process may give them; a link or anything else is left alone.
+// Unless committed, the temporary is still registered.
+Commit CommitTemporary(int slot, const std::string& folder, const std::string& name) noexcept;
 
 // Removes the temporary now and forgets it; does nothing for slot -1.
 void RemoveTemporary(int slot) noexcept;

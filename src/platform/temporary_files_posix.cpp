@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -15,6 +16,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "platform/file_kind_posix.hpp"
 #include "platform/signals_held_posix.hpp"
 
 namespace dotsphere::platform {
@@ -22,10 +24,12 @@ namespace dotsphere::platform {
 namespace {
 
 // The folder is held open and the file named within it, so that the temporary is found again
-// even when the folder is renamed or moved during the run.
+// even when the folder is renamed or moved during the run. The file is held open too, so that
+// its permissions can be set at the end whoever closes (or reopens) the writer's descriptor.
 struct Slot {
   volatile std::sig_atomic_t used = 0;
   int folder = -1;
+  int file = -1;
   std::array<char, NAME_MAX + 1> name{};
 };
 
@@ -54,12 +58,38 @@ int Register(int folder, const std::string& name) {
   return -1;
 }
 
-// Forgets the slot, and the folder with it. Async-signal-safe.
+// Forgets the slot, and the folder and the file with it. Async-signal-safe.
 void Release(Slot& slot) noexcept {
   slot.used = 0;
   close(slot.folder);
   slot.folder = -1;
+  close(slot.file);
+  slot.file = -1;
 }
+
+bool SameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// The replacement allows what the replaced file allowed, as an editor's save does: its owner
+// and group where this process may give them, and its permission bits (never set-user or
+// set-group-ID, which a picture has no use for). A group that cannot be kept gets no more than
+// everyone else, so that nobody gains access by the replacement.
+void KeepPermissions(int file, const struct stat& replaced) noexcept {
+  struct stat own {};
+  if (fstat(file, &own) != 0) return;
+  if (own.st_uid != replaced.st_uid || own.st_gid != replaced.st_gid) {
+    // Only root gives a file away; a group of the process's own is its to give.
+    if (fchown(file, replaced.st_uid, replaced.st_gid) != 0)
+      (void)fchown(file, static_cast<uid_t>(-1), replaced.st_gid);
+    if (fstat(file, &own) != 0) return;
+  }
+  mode_t mode = replaced.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
+  if (own.st_gid != replaced.st_gid) mode = (mode & ~S_IRWXG) | ((mode & S_IRWXO) << 3);
+  (void)fchmod(file, mode);
+}
+
+Commit Failed(int error) { return {Commit::Outcome::Failed, error, FileKind::Missing}; }
 
 // Short and random, so that it fits beside any legal name and a temporary left by a killed run
 // never stands in the way.
@@ -94,11 +124,21 @@ int CreateTemporary(const std::string& folder, std::string& path, int& slot) {
     if (registered < 0) break;
     const int descriptor = openat(folderDescriptor, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor >= 0) {
-      path = folder;
-      if (!path.empty()) path += '/';
-      path += name;
-      slot = registered;
-      return descriptor;
+      const int file = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+      if (file >= 0) {
+        slots[static_cast<std::size_t>(registered)].file = file;
+        path = folder;
+        if (!path.empty()) path += '/';
+        path += name;
+        slot = registered;
+        return descriptor;
+      }
+      const int reason = errno;
+      unlinkat(folderDescriptor, name.c_str(), 0);
+      close(descriptor);
+      slots[static_cast<std::size_t>(registered)].used = 0;
+      errno = reason;
+      break;
     }
     // Not ours: forget the name without removing it.
     slots[static_cast<std::size_t>(registered)].used = 0;
@@ -110,16 +150,31 @@ int CreateTemporary(const std::string& folder, std::string& path, int& slot) {
   return -1;
 }
 
-int CommitTemporary(int slot, const char* target) noexcept {
-  if (slot < 0) {
-    errno = EINVAL;
-    return -1;
-  }
+Commit CommitTemporary(int slot, const std::string& folder, const std::string& name) noexcept {
+  if (slot < 0) return Failed(EINVAL);
   const SignalsHeld held = WhileTheRegistryChanges();
   Slot& entry = slots[static_cast<std::size_t>(slot)];
-  if (renameat(entry.folder, entry.name.data(), AT_FDCWD, target) != 0) return -1;
+  // The name is resolved in the temporary's own folder, never again through the path: only if
+  // the path still leads there is the file where it was asked for.
+  const int named = open(folder.empty() ? "." : folder.c_str(), FolderAccess | O_DIRECTORY | O_CLOEXEC);
+  if (named < 0) return Failed(errno);
+  struct stat namedFolder {};
+  struct stat ownFolder {};
+  const bool statted = fstat(named, &namedFolder) == 0 && fstat(entry.folder, &ownFolder) == 0;
+  const int reason = errno;
+  close(named);
+  if (!statted) return Failed(reason);
+  if (!SameFile(namedFolder, ownFolder)) return {Commit::Outcome::FolderReplaced, 0, FileKind::Missing};
+  struct stat replaced {};
+  if (fstatat(entry.folder, name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!S_ISREG(replaced.st_mode)) return {Commit::Outcome::InTheWay, 0, KindOfMode(replaced.st_mode)};
+    KeepPermissions(entry.file, replaced);
+  } else if (errno != ENOENT) {
+    return Failed(errno);
+  }
+  if (renameat(entry.folder, entry.name.data(), entry.folder, name.c_str()) != 0) return Failed(errno);
   Release(entry);
-  return 0;
+  return {};
 }
 
 void RemoveTemporary(int slot) noexcept {

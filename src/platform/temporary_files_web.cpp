@@ -11,9 +11,8 @@ int CreateTemporary(const std::string&, std::string&, int& slot) {
   return -1;
 }
 
-int CommitTemporary(int, const char*) noexcept {
-  errno = ENOTSUP;
-  return -1;
+Commit CommitTemporary(int, const std::string&, const std::string&) noexcept {
+  return {Commit::Outcome::Failed, ENOTSUP, FileKind::Missing};
 }
 
 void RemoveTemporary(int) noexcept {}

@@ -102,25 +102,26 @@ int CreateTemporary(const std::string& folder, std::string& path, int& slot) {
   return -1;
 }
 
-int CommitTemporary(int slot, const char* target) noexcept {
-  if (slot < 0) {
-    errno = EINVAL;
-    return -1;
-  }
+Commit CommitTemporary(int slot, const std::string& folder, const std::string& name) noexcept {
+  if (slot < 0) return {Commit::Outcome::Failed, EINVAL, FileKind::Missing};
   try {
-    const std::wstring wideTarget = Widened(target);
+    const std::wstring wideTarget = Widened(folder.empty() ? name : folder + "/" + name);
     const SlotsHeld held;
     Slot& entry = slots[static_cast<std::size_t>(slot)];
+    // A link (or a junction) there is left alone, as on POSIX; so is a folder, which the move
+    // would refuse anyway with a less telling reason.
+    const DWORD attributes = GetFileAttributesW(wideTarget.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+      return {Commit::Outcome::InTheWay, 0, FileKind::Link};
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return {Commit::Outcome::InTheWay, 0, FileKind::Directory};
     // rename() refuses an existing target here: replace it in one step, as rename does on POSIX.
-    if (MoveFileExW(entry.path.c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
-      errno = ErrnoFromLastError();
-      return -1;
-    }
+    if (MoveFileExW(entry.path.c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING) == 0)
+      return {Commit::Outcome::Failed, ErrnoFromLastError(), FileKind::Missing};
     entry.used = false;
-    return 0;
+    return {};
   } catch (...) {
-    errno = ENOMEM;
-    return -1;
+    return {Commit::Outcome::Failed, ENOMEM, FileKind::Missing};
   }
 }
 

@@ -73,7 +73,7 @@ bool EncodePng(std::FILE* file, const PngPicture& picture, PngFailure& failure) 
 }
 
 void WritePng(const std::filesystem::path& path, const PngPicture& picture) {
-  OutputFile output(path, "cannot write " + path.string());
+  OutputFile output(path, "cannot write " + path.string(), NamedBy::Program);
   const int descriptor = output.TakeDescriptor();
   std::FILE* file = platform::OpenStream(descriptor, "wb");
   if (file == nullptr) {

@@ -42,7 +42,7 @@ ApngDelay FrameDelay(Rational rate) {
 }
 
 ApngRecorder::ApngRecorder(const RecordingSettings& settings)
-    : output_(settings.path, "cannot record to " + settings.path.string()),
+    : output_(settings.path, "cannot record to " + settings.path.string(), NamedBy::User),
       descriptor_(output_.TakeDescriptor()),
       progress_(settings.showProgress, settings.path.filename().string(), settings.frames),
       delay_(FrameDelay(settings.rate)),

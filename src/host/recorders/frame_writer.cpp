@@ -30,7 +30,7 @@ FrameWriter::FrameWriter(std::filesystem::path folder, int frames) : folder_(std
   // A frame's name taken by a device, a FIFO or a folder is found now, not halfway through.
   for (int i = 0; i < frames; ++i) {
     const std::filesystem::path frame = folder_ / FrameName(i);
-    RefuseUnlessRegularFile(frame, "cannot write " + frame.string());
+    RefuseUnlessRegularFile(frame, "cannot write " + frame.string(), NamedBy::Program);
   }
 }
 

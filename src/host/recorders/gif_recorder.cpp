@@ -51,7 +51,7 @@ GifTiming TimeGif(double rate, int frames) {
 }
 
 GifRecorder::GifRecorder(const RecordingSettings& settings)
-    : output_(settings.path, "cannot record to " + settings.path.string()),
+    : output_(settings.path, "cannot record to " + settings.path.string(), NamedBy::User),
       timing_(TimeGif(ToDouble(settings.rate), settings.frames)),
       comment_(settings.comment),
       progress_(settings.showProgress, settings.path.filename().string(), static_cast<int>(timing_.delays.size())),

@@ -163,7 +163,7 @@ struct VideoRecorder::Encoder {
 
 VideoRecorder::Encoder::Encoder(VideoFormat format, const RecordingSettings& settings)
     : traits(Traits(format)),
-      file(settings.path, "cannot record to " + settings.path.string()),
+      file(settings.path, "cannot record to " + settings.path.string(), NamedBy::User),
       progress(settings.showProgress, settings.path.filename().string(), settings.frames),
       frames(settings.frames),
       size(traits.scaled ? settings.size.value_or(DefaultVideoSize)
