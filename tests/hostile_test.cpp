@@ -652,15 +652,28 @@ INSTANTIATE_TEST_SUITE_P(Redirections, ClosedDescriptors,
                                          ClosedCase{"<&-", "none"}, ClosedCase{"2>&-", "none"}));
 
 TEST_F(HostileTest, HelpOrVersionThatCannotBeWrittenFails) {
-  // A closed standard output is taken by the null device, which would swallow the text.
-  const std::array<std::pair<const char*, const char*>, 2> outputs{
-      {{">/dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}}};
+  int broken[2];
+  ASSERT_EQ(pipe(broken), 0);
+  close(broken[0]);  // a reader that has gone, as `| head` does once it has its lines
+  // A closed standard output is taken by the null device, which would swallow the text. The
+  // reader that went away needs no telling: the failure is silent.
+  const std::string toNobody = ">&" + std::to_string(broken[1]);
+  const std::array<std::pair<std::string, const char*>, 3> outputs{
+      {{">/dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}, {toNobody, nullptr}}};
   for (const auto& [redirection, reason] : outputs) {
     for (const char* option : {"--help", "--version"}) {
       SCOPED_TRACE(std::string(option) + " " + redirection);
-      ExpectOneLineError(RunRedirected(redirection, {option}), platform::ExitHostFailure, reason);
+      const ProcessResult result = RunRedirected(redirection, {option});
+      if (reason != nullptr) {
+        ExpectOneLineError(result, platform::ExitHostFailure, reason);
+      } else {
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.exitStatus, platform::ExitHostFailure);
+        EXPECT_EQ(result.err, "");
+      }
     }
   }
+  close(broken[1]);
 }
 
 TEST_F(HostileTest, CtrlBreakEndsWith255EvenWhenCaretCCannotBeWritten) {

@@ -36,11 +36,13 @@ void Complain(const std::string& message) {
 }
 
 // Writes `text` to stdout; false, with a message, when it cannot be written. A standard output
-// that was closed has the null device in its place, which takes anything.
+// that was closed has the null device in its place, which takes anything. A reader that has
+// gone (`| head`) took what it wanted: that is no news to the user, so it goes unsaid.
 bool Print(const std::string& text, const char* what, bool outputClosed) {
   errno = outputClosed ? EBADF : 0;
   const bool written = !outputClosed && std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
-  if (!written) Complain(std::string("cannot write the ") + what + ": " + std::strerror(errno != 0 ? errno : EIO));
+  if (!written && errno != EPIPE)
+    Complain(std::string("cannot write the ") + what + ": " + std::strerror(errno != 0 ? errno : EIO));
   return written;
 }
 

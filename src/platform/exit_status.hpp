@@ -5,7 +5,8 @@
 namespace dotsphere::platform {
 
 inline constexpr int ExitFinished = 0;
-// A file could not be written, or the chosen display could not be opened.
+// A file could not be written, or the chosen display could not be opened; also --help or
+// --version not written whole, silently when their reader went away.
 inline constexpr int ExitHostFailure = 1;
 inline constexpr int ExitUsage = 2;
 // Runtime error 215: the runtime error's code is the exit status.
