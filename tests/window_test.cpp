@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -752,6 +753,8 @@ struct NoWindowCase {
   const char* says;  // after "dotsphere: cannot open a window: "
   bool whole;        // the line is exactly that; else it begins so, in a library's words after
   const char* theirWords = "";
+  // DISPLAY names this screen of a live server, whose name stands for @ in `says`.
+  const char* screenOfALiveServer = nullptr;
 };
 
 class NoWindow : public testing::TestWithParam<NoWindowCase> {};
@@ -761,10 +764,19 @@ TEST_P(NoWindow, SaysWhyInOneLine) {
   const testing_support::PrivateEnvironment home;
   std::vector<std::string> environment = home.Variables();
   environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+  std::string says = c.says;
+  std::optional<X11Session> x11;
+  if (c.screenOfALiveServer != nullptr) {
+    x11.emplace();
+    if (!x11->Available()) GTEST_SKIP() << "no Xvfb";
+    const std::string display = x11->Name() + c.screenOfALiveServer;
+    environment.push_back("DISPLAY=" + display);
+    says.replace(says.find('@'), 1, display);
+  }
   const ProcessResult result = testing_support::RunProcess({Program, "--display", "window"}, {}, environment);
   EXPECT_EQ(result.exitStatus, platform::ExitHostFailure);
   EXPECT_EQ(result.out, "");
-  const std::string line = std::string("dotsphere: cannot open a window: ") + c.says;
+  const std::string line = "dotsphere: cannot open a window: " + says;
   if (c.whole) {
     EXPECT_EQ(result.err, line + "\n");
   } else {
@@ -776,19 +788,20 @@ TEST_P(NoWindow, SaysWhyInOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, NoWindow,
-    testing::Values(NoWindowCase{"NoDisplaySet", {}, "no display set", true},
-                    NoWindowCase{"AnEmptyDisplay", {"DISPLAY="}, "no display set", true},
-                    NoWindowCase{"NoServerThere", {"DISPLAY=:65432"}, "the X server at :65432 does not answer", true},
-                    NoWindowCase{"ADisplayNameWithControls",
-                                 {"DISPLAY=:1\x1b]0;x\a"},
-                                 "the X server at :1\\x1b]0;x\\x07 does not answer",
-                                 true},
-                    // libwayland tells why on stderr itself.
-                    NoWindowCase{"WaylandWithoutARuntimeFolder",
-                                 {"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR="},
-                                 "wayland not available (",
-                                 false,
-                                 "XDG_RUNTIME_DIR"}),
+    testing::Values(
+        NoWindowCase{"NoDisplaySet", {}, "no display set", true},
+        NoWindowCase{"AnEmptyDisplay", {"DISPLAY="}, "no display set", true},
+        NoWindowCase{"NoServerThere", {"DISPLAY=:65432"}, "no X server listens at :65432", true},
+        NoWindowCase{"NoServerForThatScreen", {"DISPLAY=:65432.1"}, "no X server listens at :65432.1", true},
+        NoWindowCase{"AScreenTheServerLacks", {}, "the X server at @ has no such screen", true, "", ".5"},
+        NoWindowCase{
+            "ADisplayNameWithControls", {"DISPLAY=:1\x1b]0;x\a"}, "no X server listens at :1\\x1b]0;x\\x07", true},
+        // libwayland tells why on stderr itself.
+        NoWindowCase{"WaylandWithoutARuntimeFolder",
+                     {"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR="},
+                     "wayland not available (",
+                     false,
+                     "XDG_RUNTIME_DIR"}),
     [](const testing::TestParamInfo<NoWindowCase>& info) { return std::string(info.param.what); });
 
 }  // namespace

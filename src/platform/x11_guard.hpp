@@ -26,6 +26,11 @@ void UseOnlyARunningSessionBus();
 // a refusal on stderr itself.
 X11Answer AskX11Server(double seconds);
 
+// Whether, DISPLAY naming a screen (":N.S") that the server refused, that server takes a
+// connection without the screen, within `seconds`: then it is there but lacks that screen,
+// where otherwise nothing listens at the address. Asked apart as AskX11Server asks.
+bool X11ServerLacksTheScreen(double seconds);
+
 // Once SDL is connected to X: a lost connection ends the process at once with one line on
 // stderr and the run's clean-up; an error about the window (destroyed from outside) is kept
 // for TakeWindowError.

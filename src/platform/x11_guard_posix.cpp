@@ -106,6 +106,24 @@ X11Answer AskX11Server(double seconds) {
   return X11Answer::Refused;
 }
 
+bool X11ServerLacksTheScreen(double seconds) {
+  return AskApart(
+             [] {
+               // The screen is the digits after a dot after the display's colon.
+               const char* named = std::getenv("DISPLAY");
+               const std::string display = named != nullptr ? named : "";
+               const std::size_t colon = display.rfind(':');
+               const std::size_t dot = colon == std::string::npos ? colon : display.find('.', colon);
+               if (dot == std::string::npos || dot + 1 == display.size() ||
+                   display.find_first_not_of("0123456789", dot + 1) != std::string::npos)
+                 return false;
+               Display* server = XOpenDisplay(display.substr(0, dot).c_str());
+               if (server != nullptr) XCloseDisplay(server);
+               return server != nullptr;
+             },
+             seconds) == Answer::Yes;
+}
+
 void GuardX11Connection() {
   XSetIOErrorHandler(OnLostConnection);
   XSetErrorHandler(OnProtocolError);

@@ -9,6 +9,8 @@ void UseOnlyARunningSessionBus() {}
 
 X11Answer AskX11Server(double) { return X11Answer::Accepted; }
 
+bool X11ServerLacksTheScreen(double) { return false; }
+
 void GuardX11Connection() {}
 
 std::string TakeWindowError() { return {}; }

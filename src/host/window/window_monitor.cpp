@@ -67,6 +67,13 @@ bool DisplayNamed(std::string_view driver) {
   return value != nullptr && *value != '\0';
 }
 
+// Whether the server refused DISPLAY's screen rather than the connection; what Xlib prints
+// meanwhile is dropped.
+bool LacksTheScreen() {
+  const platform::HeldErrorOutput held;
+  return platform::X11ServerLacksTheScreen(AnswerSeconds);
+}
+
 // Whether the X server that DISPLAY names takes a connection; why not in `reason`.
 bool X11ServerTakesUs(std::string& reason) {
   const char* display = ProcessEnvironment()("DISPLAY");
@@ -79,8 +86,14 @@ bool X11ServerTakesUs(std::string& reason) {
   const platform::X11Answer answer = platform::AskX11Server(AnswerSeconds);
   const std::string words = TheirWords(held.Release());
   if (answer == platform::X11Answer::Accepted) return true;
-  reason = answer == platform::X11Answer::Refused && !words.empty() ? server + " refused the connection: " + words
-                                                                    : server + " does not answer";
+  if (answer == platform::X11Answer::Silent)
+    reason = server + " does not answer";
+  else if (!words.empty())
+    reason = server + " refused the connection: " + words;
+  else if (LacksTheScreen())
+    reason = server + " has no such screen";
+  else
+    reason = "no X server listens at " + EscapeControls(display);
   return false;
 }
 
