@@ -38,18 +38,29 @@ await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const origin = `http://127.0.0.1:${server.address().port}`;
 const browser = await chromium.launch({executablePath: findChromium()});
 
-// The processor time so far of every renderer process that Chromium, started by this one, runs.
+// The processor time so far of each renderer process that Chromium, started by this one, runs,
+// and of its worker threads (the animation's).
 const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString());
-function rendererSeconds() {
+function cpuSeconds(statFile) {
+  const stat = fs.readFileSync(statFile, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return {parent: Number(fields[1]), seconds: (Number(fields[11]) + Number(fields[12])) / ticksPerSecond,
+    name: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'))};
+}
+function rendererTimes() {
   const parents = new Map();
   const renderers = new Map();
-  for (const name of fs.readdirSync('/proc').filter((entry) => /^[0-9]+$/.test(entry))) {
+  for (const pid of fs.readdirSync('/proc').filter((entry) => /^[0-9]+$/.test(entry))) {
     try {
-      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parents.set(Number(name), Number(fields[1]));
-      if (fs.readFileSync(`/proc/${name}/cmdline`, 'utf8').includes('--type=renderer'))
-        renderers.set(Number(name), (Number(fields[11]) + Number(fields[12])) / ticksPerSecond);
+      const own = cpuSeconds(`/proc/${pid}/stat`);
+      parents.set(Number(pid), own.parent);
+      if (!fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
+      let worker = 0;
+      for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
+        const thread = cpuSeconds(`/proc/${pid}/task/${task}/stat`);
+        if (thread.name === 'DedicatedWorker') worker += thread.seconds;
+      }
+      renderers.set(Number(pid), {total: own.seconds, worker});
     } catch {
       // ended meanwhile
     }
@@ -59,15 +70,22 @@ function rendererSeconds() {
       if (p === process.pid) return true;
     return false;
   };
-  let seconds = 0;
-  for (const [pid, cpu] of renderers)
-    if (ours(pid)) seconds += cpu;
-  return seconds;
+  return new Map([...renderers].filter(([pid]) => ours(pid)));
+}
+// The page's renderer: of those, the one that worked most between the two readings.
+function pageRenderer(before, after) {
+  let most = {total: 0, worker: 0};
+  for (const [pid, times] of after) {
+    const earlier = before.get(pid) ?? {total: 0, worker: 0};
+    const spent = {total: times.total - earlier.total, worker: times.worker - earlier.worker};
+    if (spent.total > most.total) most = spent;
+  }
+  return most;
 }
 
 async function playback(query, viewport = {width: 1280, height: 720}) {
   const page = await browser.newPage({viewport});
-  const rendererBefore = rendererSeconds();
+  const rendererBefore = rendererTimes();
   await page.addInitScript(() => {
     window.ending = null;
     document.addEventListener('dotsphere:end', (event) => {
@@ -81,7 +99,7 @@ async function playback(query, viewport = {width: 1280, height: 720}) {
     late: window.ending.late,
     shown: window.dotsphere.shown,
   }));
-  result.rendererSeconds = rendererSeconds() - rendererBefore;
+  result.renderer = pageRenderer(rendererBefore, rendererTimes());
   await page.close();
   return result;
 }
@@ -108,8 +126,9 @@ console.log(`page: 400 unpaced frames in headless Chromium in ${pageTime.toFixed
 console.log(`page: paced playback in ${paced.seconds.toFixed(2)} s (400 frames at 70.086 Hz: ` +
             `${(Frames / OriginalRate).toFixed(2)} s), ${paced.shown} frames on the display's refreshes, ` +
             `${paced.late} late (target: none) ${paced.late === 0 ? 'met' : 'MISSED'}`);
-console.log(`page: the paced playback at 1280x720 took ${paced.rendererSeconds.toFixed(2)} s of the renderer's ` +
-            `processor time (target: at most 1.5 s) ${paced.rendererSeconds <= 1.5 ? 'met' : 'MISSED'}`);
+console.log(`page: the paced playback at 1280x720 took ${paced.renderer.total.toFixed(2)} s of its renderer's ` +
+            `processor time, ${paced.renderer.worker.toFixed(2)} s of it the animation's worker (target: at most ` +
+            `1.5 s) ${paced.renderer.total <= 1.5 ? 'met' : 'MISSED'}`);
 
 // The whole page as a server sends it: its HTML (the licence notices' too), scripts and module.
 const shipped = fs.readdirSync(folder).filter((name) => /\.(html|js|wasm)$/.test(name)).sort();
