@@ -327,9 +327,10 @@ TEST_F(WindowTest, ClosingTheWindowCountsAsCtrlBreak) {
 // from a Linux desktop (under Wine) names none there, and the window opens as without it.
 TEST_F(WindowTest, TheWindowsProgramIgnoresAnInheritedScreensaverWindow) {
   if (!testing_support::ProgramIsForWindows()) GTEST_SKIP() << "the variable is this system's: see ScreensaverTest";
-  const ProcessResult result =
-      testing_support::RunProcess({Program, "--display", "window", "--rate", "0", "--seed", "3"}, [](int) {},
-                                  {"DISPLAY=" + x11.Name(), "XSCREENSAVER_WINDOW=0x123"});
+  std::vector<std::string> environment = x11.Environment();
+  environment.emplace_back("XSCREENSAVER_WINDOW=0x123");
+  const ProcessResult result = testing_support::RunProcess(
+      {Program, "--display", "window", "--rate", "0", "--seed", "3"}, [](int) {}, environment);
   EXPECT_EQ(result.exitStatus, platform::ExitFinished) << result.err;
   EXPECT_EQ(result.out + result.err, "");
 }
@@ -352,6 +353,19 @@ class ManagedWindowTest : public WindowTest {
     return window;
   }
 };
+
+// A window manager that has stopped never shows the window it was asked to: the start waits for
+// it within a deadline, and says so.
+TEST_F(ManagedWindowTest, AStoppedWindowManagerIsGivenUpOnInOneLine) {
+  const int manager = x11.WindowManagerPid();
+  ASSERT_EQ(kill(manager, SIGSTOP), 0);
+  const ProcessResult result = RunWindowed({"--display", "window", "--rate", "0"}, [](int pid) {
+    EXPECT_TRUE(testing_support::AwaitEndOrKill(pid, 60)) << "it waits for ever";
+  });
+  kill(manager, SIGCONT);
+  EXPECT_EQ(result.exitStatus, platform::ExitHostFailure);
+  EXPECT_EQ(result.err, "dotsphere: cannot open a window: the window manager did not show it within 10 s\n");
+}
 
 class FullscreenTest : public ManagedWindowTest {
  protected:

@@ -58,6 +58,12 @@ void FollowForeignWindow(SDL_Window* window);
 // window.
 bool NoteX11Activity(SDL_Window* window);
 
+// Maps SDL's `window` before SDL shows it, and waits up to `seconds` for the X server to report
+// it mapped: SDL would wait for that without end, under a window manager that has stopped or
+// never maps it. False when it was not mapped in time; true also when the window has gone
+// (WindowStillThere tells) and where the window is not X11's.
+bool MapWithin(SDL_Window* window, double seconds);
+
 // Before SDL takes `window` down. SDL unmaps a shown window first and waits for the X server to
 // report it unmapped; a window destroyed from outside never is, so then that report is queued
 // for SDL here, and it goes on at once.

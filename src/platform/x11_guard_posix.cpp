@@ -3,8 +3,11 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -172,6 +175,26 @@ void FollowForeignWindow(SDL_Window* window) {
   if (!x11) return;
   XSelectInput(x11->display, x11->window, StructureNotifyMask | ExposureMask);
   XFlush(x11->display);
+}
+
+bool MapWithin(SDL_Window* window, double seconds) {
+  const std::optional<X11Window> x11 = X11WindowOf(window);
+  if (!x11) return true;
+  XMapRaised(x11->display, x11->window);
+  XFlush(x11->display);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (true) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(x11->display, x11->window, &attributes) == 0 || attributes.map_state != IsUnmapped)
+      return true;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    // Whatever the server sends meanwhile stays queued for SDL.
+    pollfd connection{ConnectionNumber(x11->display), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(std::min<long long>(left, 50)));
+    XEventsQueued(x11->display, QueuedAfterReading);
+  }
 }
 
 void PrepareToDestroy(SDL_Window* window) {

@@ -26,6 +26,8 @@ bool FindX11Window(std::uint32_t&, std::string& reason) {
 
 void FollowForeignWindow(SDL_Window*) {}
 
+bool MapWithin(SDL_Window*, double) { return true; }
+
 void PrepareToDestroy(SDL_Window*) {}
 
 }  // namespace dotsphere::platform

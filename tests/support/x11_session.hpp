@@ -61,6 +61,7 @@ class X11Session {
 
   // Starts openbox and waits until it manages the screen; false when it does not.
   bool StartWindowManager(double seconds);
+  int WindowManagerPid() const { return windowManagerPid_; }
 
   // The top-level window with this title, waiting up to `seconds` for it to appear.
   std::optional<Window> WaitForWindow(const std::string& title, double seconds);

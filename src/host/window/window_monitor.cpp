@@ -36,6 +36,9 @@ constexpr const char* WindowTitle = "dotsphere";
 // How long an X server or a Wayland compositor may take to answer before it counts as not
 // there: far more than any working one needs, little enough not to keep anyone waiting.
 constexpr double AnswerSeconds = 3.0;
+// How long a window manager may take to show a new window: it decorates and places it first,
+// so more than a server's answer.
+constexpr double MapSeconds = 10.0;
 
 // What a library printed by itself, as words for the program's one line: its lines joined,
 // blank ones dropped, control characters escaped.
@@ -265,11 +268,18 @@ class WindowMonitor final : public platform::Monitor {
       throw platform::HostError("cannot open a window: " + WithTheirWords(reason, held.Release()));
     }
     // SDL waits for the X server to report the window mapped, which it never does for a window
-    // destroyed from outside in the meantime.
+    // destroyed from outside in the meantime, nor under a window manager that has stopped: it
+    // is mapped first with a deadline, and SDL then finds it mapped.
+    const bool mapped = platform::MapWithin(window_, MapSeconds);
     if (!platform::WindowStillThere(window_)) {
       const std::string lost = platform::TakeWindowError();
       Destroy();
       throw platform::HostError("lost the window: " + (lost.empty() ? std::string("destroyed from outside") : lost));
+    }
+    if (!mapped) {
+      Destroy();
+      throw platform::HostError("cannot open a window: the window manager did not show it within " +
+                                std::to_string(static_cast<int>(MapSeconds)) + " s");
     }
     SDL_ShowWindow(window_);
     ShowBlack();
