@@ -36,8 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
                              TerminalKey::StartingRate, TerminalKey::StartingRate, TerminalKey::Quit}},
                     KeyCase{{"\x1b"}, {TerminalKey::Quit}},  // Esc alone
                     KeyCase{{"\x1b\x1b"}, {TerminalKey::Quit, TerminalKey::Quit}},
-                    KeyCase{{"\x1b[A\x1bOP\x1b[1;5C"}, {}},                    // arrows and F1: their '[' is no key
-                    KeyCase{{"\x1bq\x1b."}, {}},                               // Alt+q and Alt+.
+                    KeyCase{{"\x1b[A\x1bOP\x1b[1;5C"}, {}},  // arrows and F1: their '[' is no key
+                    KeyCase{{"\x1bq\x1b."}, {}},             // Alt+q and Alt+.
+                    // Ctrl+., Alt+Space, Super+[ and Ctrl+] as kitty's and xterm's keyboard
+                    // modes send them: other programs' shortcuts, no pacing keys.
+                    KeyCase{{"\x1b[46;5u\x1b[32;3u\x1b[91;9u\x1b[27;5;93~"}, {}},
                     KeyCase{{"\x1b[?62;4c"}, {}},                              // a late answer to the start's query
                     KeyCase{{"\x1b_Gi=31;OK\x1b\\", "x"}, {}},                 // kitty's, ended by ST
                     KeyCase{{"\x1b]11;rgb:0/0/0\a."}, {TerminalKey::Step}},    // a colour answer ended by BEL

@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -428,6 +429,17 @@ TEST_F(FullscreenTest, F11AndAltEnterSwitchItOnAndOff) {
       ASSERT_TRUE(x11.PressKeys(keys));
       ExpectWindowed(window, std::string(keys) + " off");
     }
+    // Held down, F11 switches once: its repeat would switch straight back. The rate's title
+    // shows that the repeat came before it.
+    ASSERT_TRUE(x11.SendKey(window, "F11", true));
+    ASSERT_TRUE(AwaitGeometry(window, CoversScreen)) << "F11 held should switch to fullscreen";
+    ASSERT_TRUE(x11.SendKey(window, "F11", true));
+    ASSERT_TRUE(x11.SendKey(window, "F11", false));
+    ASSERT_TRUE(x11.PressKeys("bracketright"));
+    ASSERT_TRUE(WaitUntil([&] { return x11.Title(window) == "dotsphere - 20 Hz"; }, Patience)) << x11.Title(window);
+    ExpectScreenCovered("F11 held");
+    EXPECT_TRUE(x11.GeometryOf(window) == std::optional<Geometry>(Geometry{0, 0, 1920, 1080}))
+        << "F11 held switched back";
   });
   EXPECT_EQ(result.err, "");
 }
@@ -687,6 +699,102 @@ TEST_F(ManagedWindowTest, KeepsTheScreenAwakeOnlyWhileTheAnimationPlays) {
     staysOff("once the animation went on");
     ASSERT_TRUE(x11.PressKeys("q"));
   });
+  EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak) << result.err;
+  EXPECT_EQ(result.err, "");
+}
+
+// With Ctrl, Alt or Super held a pacing key is some other program's shortcut, and a key held
+// down acts once where its repeats would undo or repeat what it did. Each key is followed by
+// one whose answer the title shows, so that the title waited for comes only once both are
+// taken, and never where the first acted too. Without a window manager, whose own shortcuts
+// (Alt+Space) would take the keys.
+TEST_F(WindowTest, PacingKeysWithModifiersDoNothingAndHeldKeysActOnce) {
+  const fs::path shots = scratch / "shots";
+  const ProcessResult result =
+      RunWindowed({"--display", "window", "--seed", "9", "--rate", "0.1", "--frames", frames.string(),
+                   "--screenshot-dir", shots.string()},
+                  [&](int pid) {
+                    // At 0.1 Hz the run would outlast the test by far once a check has given up on it.
+                    const std::shared_ptr<void> ender(nullptr, [&](void*) {
+                      if (HasFailure()) kill(pid, SIGTERM);
+                    });
+                    const Window window = AwaitWindow();
+                    if (window == 0) return;
+                    ASSERT_TRUE(WaitUntil([&] { return x11.Capture(window).has_value(); }, Patience));
+                    x11.Focus(window);
+                    ASSERT_TRUE(WaitUntil([&] { return x11.HasFocus(window); }, Patience));
+                    const auto titled = [&](const std::string& wanted) {
+                      return WaitUntil([&] { return x11.Title(window) == wanted; }, Patience);
+                    };
+                    const std::string twice = "dotsphere - 0.2 Hz";
+                    const std::string fourTimes = "dotsphere - 0.4 Hz";
+                    ASSERT_TRUE(x11.PressKeys("bracketright"));
+                    ASSERT_TRUE(titled(twice)) << "the title says " << x11.Title(window);
+                    struct Pair {
+                      const char* key;
+                      const char* then;
+                      const std::string& title;
+                    };
+                    for (const std::string modifier : {"ctrl", "alt", "super"}) {
+                      for (const Pair& pair :
+                           {Pair{"bracketleft", "bracketright", fourTimes}, Pair{"bracketright", "bracketleft", twice},
+                            Pair{"BackSpace", "bracketright", fourTimes}, Pair{"space", "bracketleft", twice}}) {
+                        const std::string keys = modifier + "+" + pair.key;
+                        ASSERT_TRUE(x11.PressKeys(keys));
+                        ASSERT_TRUE(x11.PressKeys(pair.then));
+                        ASSERT_TRUE(titled(pair.title)) << keys << ": the title says " << x11.Title(window);
+                      }
+                    }
+
+                    // Space held: paused once, and its repeat does not go on. A step, taken only while
+                    // paused, shows that the repeat came before it.
+                    ASSERT_TRUE(x11.SendKey(window, "space", true));
+                    ASSERT_TRUE(titled("dotsphere - paused")) << "the title says " << x11.Title(window);
+                    const int held = FramesWritten(frames);
+                    ASSERT_TRUE(x11.SendKey(window, "space", true));
+                    ASSERT_TRUE(x11.SendKey(window, "space", false));
+                    ASSERT_TRUE(x11.PressKeys("period"));
+                    ASSERT_TRUE(WaitUntil([&] { return FramesWritten(frames) > held; }, Patience));
+                    EXPECT_EQ(x11.Title(window), "dotsphere - paused") << "a held Space paused and went on again";
+
+                    // A step with a modifier held, while paused: F12 and Shift+F12 name the frame on show
+                    // in turn.
+                    const auto shown = [&](bool ofWindow) {
+                      std::string name;
+                      EXPECT_TRUE(WaitUntil(
+                          [&] {
+                            name = fs::path(SavedName(x11.Title(window))).filename().string();
+                            return name.ends_with(".png") && name.ends_with("-window.png") == ofWindow;
+                          },
+                          Patience))
+                          << "the title says " << x11.Title(window);
+                      return name;
+                    };
+                    const auto shot = [&](const std::string& keys) {
+                      EXPECT_TRUE(x11.PressKeys(keys));
+                      return shown(keys.starts_with("shift+"));
+                    };
+                    const std::string first = shot("F12");
+                    for (const std::string modifier : {"ctrl", "alt", "super"})
+                      ASSERT_TRUE(x11.PressKeys(modifier + "+period"));
+                    shot("shift+F12");
+                    ASSERT_EQ(shot("F12"), first) << "a step was taken with a modifier held";
+
+                    // F12 held saves once: its repeat, once a step has shown the next frame, would save that.
+                    shot("shift+F12");
+                    ASSERT_TRUE(x11.SendKey(window, "F12", true));
+                    ASSERT_EQ(shown(false), first);
+                    const int before = FramesWritten(frames);
+                    ASSERT_TRUE(x11.PressKeys("period"));
+                    ASSERT_TRUE(WaitUntil([&] { return FramesWritten(frames) > before; }, Patience));
+                    ASSERT_TRUE(x11.SendKey(window, "F12", true));
+                    ASSERT_TRUE(x11.SendKey(window, "F12", false));
+                    shot("shift+F12");
+                    char next[64];
+                    std::snprintf(next, sizeof next, "dotsphere-9-frame-%03d.png", ScreenshotFrame(first, "9") + 1);
+                    EXPECT_FALSE(fs::exists(shots / next)) << "a held F12 saved again";
+                    ASSERT_TRUE(x11.PressKeys("q"));
+                  });
   EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak) << result.err;
   EXPECT_EQ(result.err, "");
 }

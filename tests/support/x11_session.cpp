@@ -171,10 +171,34 @@ bool X11Session::HasFocus(Window window) {
   return focus == window;
 }
 
+void X11Session::Focus(Window window) {
+  XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+  XSync(display_, False);
+}
+
 bool X11Session::PressKeys(const std::string& keys) {
   const int pid = Spawn(Environment(), {"xdotool", "key", keys});
   int status = 0;
   return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool X11Session::SendKey(Window window, const std::string& key, bool press) {
+  const KeySym symbol = XStringToKeysym(key.c_str());
+  const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display_, symbol);
+  if (code == 0) return false;
+  XKeyEvent event{};
+  event.type = press ? KeyPress : KeyRelease;
+  event.display = display_;
+  event.window = window;
+  event.root = DefaultRootWindow(display_);
+  event.time = CurrentTime;
+  event.same_screen = True;
+  event.keycode = code;
+  XEvent sent{};
+  sent.xkey = event;
+  const bool done = XSendEvent(display_, window, True, press ? KeyPressMask : KeyReleaseMask, &sent) != 0;
+  XSync(display_, False);
+  return done;
 }
 
 std::optional<Screenshot> X11Session::CaptureScreen() { return Capture(DefaultRootWindow(display_)); }

@@ -72,9 +72,14 @@ class X11Session {
   std::optional<Screenshot> CaptureScreen();
   std::string Title(Window window);
   bool HasFocus(Window window);
+  // Gives the window the keyboard's focus, as a window manager would.
+  void Focus(Window window);
   // Presses keys through the XTEST extension as a keyboard would (xdotool's names, such as
   // "F12" or "alt+Return"), to whichever window has the focus; false when xdotool fails.
   bool PressKeys(const std::string& keys);
+  // One key (an X keysym's name) pressed or let go in the window, as the server sends it: a key
+  // pressed again before it is let go is what a key held down sends as it repeats.
+  bool SendKey(Window window, const std::string& key, bool press);
   void RequestClose(Window window);                   // WM_PROTOCOLS / WM_DELETE_WINDOW
   void Resize(Window window, int width, int height);  // as a user dragging its border
   // A window of this session's own, mapped, as a screensaver daemon makes one for its module;

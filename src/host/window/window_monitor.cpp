@@ -187,10 +187,20 @@ bool IsWindowShotKey(const SDL_Keysym& key) { return key.sym == SDLK_F12 && (key
 // The keys that end the run as closing the window does.
 bool IsQuitKey(const SDL_Keysym& key) { return key.sym == SDLK_q || key.sym == SDLK_ESCAPE; }
 
+// Ctrl, Alt or Super held make a pacing key another program's shortcut, never a pacing key.
+bool ShortcutModifiersHeld(Uint16 mod) { return (mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0; }
+
+// The same for a typed character, where AltGr may be what typed it: SDL reports it as the right
+// Alt, and on Windows as the right Alt with Ctrl.
+bool ShortcutModifiersHeldForText(Uint16 mod) {
+  if ((mod & KMOD_RALT) != 0) mod &= static_cast<Uint16>(~(KMOD_RALT | KMOD_CTRL));
+  return ShortcutModifiersHeld(mod);
+}
+
 // The pacing keys whose place differs between layouts ('[' and ']' need AltGr on some) come as
 // the characters typed; the others as keys.
 std::optional<platform::PaceControl> PaceControlOfKey(const SDL_Keysym& key) {
-  if ((key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return std::nullopt;
+  if (ShortcutModifiersHeld(key.mod)) return std::nullopt;
   if (key.sym == SDLK_SPACE) return platform::PaceControl::TogglePause;
   if (key.sym == SDLK_BACKSPACE) return platform::PaceControl::StartingRate;
   return std::nullopt;
@@ -399,6 +409,9 @@ class WindowMonitor final : public platform::Monitor {
             break;
         }
       }
+      // The modifiers as the key that types a character went down: by the time its text is
+      // read, SDL's present state may already have them released.
+      if (event.type == SDL_KEYDOWN) typingModifiers_ = event.key.keysym.mod;
       if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
         if (IsQuitKey(event.key.keysym)) return false;
         if (IsFullscreenKey(event.key.keysym)) ToggleFullscreen();
@@ -406,7 +419,7 @@ class WindowMonitor final : public platform::Monitor {
         if (IsWindowShotKey(event.key.keysym)) SaveScreenshot(true);
         if (const auto control = PaceControlOfKey(event.key.keysym)) platform::ControlPace(*control);
       }
-      if (event.type == SDL_TEXTINPUT) {
+      if (event.type == SDL_TEXTINPUT && !ShortcutModifiersHeldForText(typingModifiers_)) {
         if (const auto control = PaceControlOfText(event.text.text)) platform::ControlPace(*control);
       }
     }
@@ -574,8 +587,9 @@ class WindowMonitor final : public platform::Monitor {
   SharpScaler scaler_;
   bool repaint_ = false;  // scale and send the whole picture
   bool resend_ = false;   // send the whole window again as it is
-  DirtyTiles changes_;    // holds the frame on screen
-  int shownFrame_ = -1;   // its number, -1 before the first
+  Uint16 typingModifiers_ = 0;
+  DirtyTiles changes_;   // holds the frame on screen
+  int shownFrame_ = -1;  // its number, -1 before the first
   std::vector<SDL_Rect> sent_;
   std::vector<std::uint32_t> scratch_;  // for a window surface of another pixel format
   std::optional<std::chrono::steady_clock::time_point> titleNoteUntil_;
