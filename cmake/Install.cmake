@@ -90,14 +90,20 @@ if(TARGET dotsphere_video)
 endif()
 install(FILES ${DOTSPHERE_MANUAL}.gz ${manual_links} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES data/dotsphere.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-# The screensaver entry where MATE's screensaver looks for its modules (under every data folder
-# of XDG's, ~/.local/share among them). xscreensaver lists only the modules named in its
-# `programs` resource, which no file can add to; its settings dialog describes one named there
-# from its configuration folder, which it reads in /usr alone.
-install(FILES data/screensaver/dotsphere.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers)
+# The screensaver daemons' files, in /usr alone. MATE's screensaver lists the entries in the
+# screensavers folder of XDG's data folders, but runs only a program in its own folders or in
+# xscreensaver's, /usr/libexec/xscreensaver among them: there a link to the program. xscreensaver
+# lists only the modules named in its `programs` resource, which no file can add to; its
+# settings dialog describes one named there from its configuration folder.
 install(CODE "if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+  file(INSTALL ${PROJECT_SOURCE_DIR}/data/screensaver/dotsphere.desktop
+       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/screensavers\")
   file(INSTALL ${PROJECT_SOURCE_DIR}/data/screensaver/dotsphere.xml
        DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/xscreensaver/config\")
+  file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/libexec/xscreensaver\")
+  file(CREATE_LINK ../../games/dotsphere \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/libexec/xscreensaver/dotsphere\"
+       SYMBOLIC)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${CMAKE_INSTALL_PREFIX}/libexec/xscreensaver/dotsphere\")
 endif()")
 install(FILES ${reference}/${DOTSPHERE_APPSTREAM_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size IN LISTS icon_sizes)

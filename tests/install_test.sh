@@ -80,8 +80,10 @@ cmake --install "$build" --prefix "$root/home/.local" >/dev/null
 for file in share/man/man6/dotsphere.6.gz share/zsh/site-functions/_dotsphere; do
   [ -f "$root/home/.local/$file" ] || fail "no $file under a user's prefix"
 done
-# xscreensaver's settings read module descriptions from /usr alone.
-[ ! -e "$root/home/.local/share/xscreensaver" ] || fail "xscreensaver's configuration under a user's prefix"
+# The screensaver daemons run and describe their modules from /usr alone.
+for file in share/xscreensaver share/applications/screensavers libexec/xscreensaver; do
+  [ ! -e "$root/home/.local/$file" ] || fail "$file under a user's prefix"
+done
 outside=$(find "$root" -mindepth 1 -maxdepth 1 ! -name home)
 [ -z "$outside" ] || fail "installed outside the prefix: $outside"
 
@@ -107,6 +109,11 @@ expected=(
   share/doc/dotsphere/changelog.gz
 )
 for file in "${expected[@]}"; do [ -f "$usr/$file" ] || fail "missing $file"; done
+# Where MATE's screensaver runs the program its entry names, by that name.
+[ "$(readlink "$usr/libexec/xscreensaver/dotsphere")" = ../../games/dotsphere ] ||
+  fail "no link to the program in libexec/xscreensaver"
+grep -qx 'Exec=dotsphere --root' "$usr/share/applications/screensavers/dotsphere.desktop" ||
+  fail "the screensaver entry does not run dotsphere --root"
 metainfo=("$usr"/share/metainfo/*.metainfo.xml)
 [ -f "${metainfo[0]}" ] || fail "missing the AppStream metadata"
 # The other back end's program, where built, with its manual page and completions.
