@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -325,6 +326,97 @@ TEST_F(ScreensaverTest, ALoopGoesOnDrawingItsRunsFramesPastTheLastOne) {
   EXPECT_TRUE(ended) << "SIGTERM did not end the run";
   EXPECT_EQ(result.exitStatus, platform::ExitOnSignal(SIGTERM)) << result.err;
   EXPECT_EQ(result.err, "");
+}
+
+// Whether `pid` has ended (or only awaits its parent's wait).
+bool Ended(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const std::size_t state = line.rfind(") ");
+  return state == std::string::npos || line.substr(state + 2, 1) == "Z";
+}
+
+// Where PATH finds `program`, or empty.
+std::string Found(const std::string& program) {
+  std::string path = testing_support::RunProcess({"/bin/sh", "-c", "command -v \"$1\"", "sh", program}).out;
+  while (!path.empty() && path.back() == '\n') path.pop_back();
+  return path;
+}
+
+// MATE runs the modules that its entries name only from its own folders and xscreensaver's, such
+// as /usr/libexec/xscreensaver, where an install under /usr links the program.
+constexpr const char* SystemPrograms = "/usr/libexec";
+
+// MATE's screensaver, with the entry installed for it and its own session bus: it lists
+// dotsphere, runs it in its window when it starts, and ends it when it stops.
+TEST_F(ScreensaverTest, MatesScreensaverRunsItsEntryInItsWindowAndEndsIt) {
+  for (const char* program : {"mate-screensaver", "mate-screensaver-command", "dbus-daemon", "unshare"}) {
+    // script/setup installs them: in CI their absence is a broken set-up.
+    if (Found(program).empty() && std::getenv("CI") != nullptr) FAIL() << "no " << program;
+    if (Found(program).empty()) GTEST_SKIP() << "no " << program << " (packages mate-screensaver, dbus-daemon)";
+  }
+  const std::string commandProgram = Found("mate-screensaver-command");
+  WriteFrames();
+  const fs::path mate = scratchFolder.path() / "mate";
+  const fs::path programs = mate / "libexec";
+  const fs::path modules = programs / "xscreensaver";
+  const fs::path started = mate / "started";
+  const fs::path entries = mate / "data" / "applications" / "screensavers";
+  const fs::path settings = mate / "config" / "glib-2.0" / "settings";
+  for (const fs::path& folder : {modules, entries, settings}) fs::create_directories(folder);
+  fs::copy_file(fs::path(DOTSPHERE_SOURCE_DIR) / "data" / "screensaver" / "dotsphere.desktop",
+                entries / "dotsphere.desktop");
+  // What Preferences > Screensaver writes for one theme, without locking, in a settings file.
+  std::ofstream(settings / "keyfile") << "[org/mate/screensaver]\nmode='single'\nthemes=['screensavers-dotsphere']\n"
+                                         "lock-enabled=false\nidle-activation-enabled=false\n";
+  // There, in a mount namespace of MATE's own: the program with the run's seed, which first says
+  // where it runs.
+  const fs::path module = modules / "dotsphere";
+  std::ofstream(module) << "#!/bin/sh\necho \"$$ $XSCREENSAVER_WINDOW\" >'" << started.string() << ".new' && mv '"
+                        << started.string() << ".new' '" << started.string() << "'\nexec '" << Program << "' --seed "
+                        << Seed << " \"$@\"\n";
+  fs::permissions(module, fs::perms::owner_all);
+  const fs::path bus = mate / "bus";
+  std::vector<std::string> environment = x11.Environment();
+  for (const std::string& entry :
+       {"XDG_DATA_HOME=" + (mate / "data").string(), "XDG_CONFIG_HOME=" + (mate / "config").string(),
+        std::string("GSETTINGS_BACKEND=keyfile"), std::string("XDG_CURRENT_DESKTOP=MATE"),
+        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus.string(),
+        // The entry's TryExec, as a user's PATH finds the program.
+        "PATH=" + modules.string() + ":" + std::getenv("PATH")})
+    environment.push_back(entry);
+  const auto command = [&](const char* argument) {
+    return testing_support::RunProcess({commandProgram, argument}, {}, environment);
+  };
+  const std::string script =
+      "dbus-daemon --session --nofork --address=\"unix:path=$1\" & bus=$!\n"
+      "unshare --user --map-root-user --mount sh -c "
+      "'mount --bind \"$1\" \"$2\" && exec mate-screensaver --no-daemon --debug' sh \"$2\" \"$3\"\n"
+      "status=$?; kill $bus; wait $bus; exit $status\n";
+  bool ended = false;
+  const ProcessResult result = testing_support::RunProcess(
+      {"/bin/sh", "-c", script, "sh", bus.string(), programs.string(), SystemPrograms},
+      [&](int pid) {
+        ASSERT_TRUE(WaitUntil([&] { return command("--query").exitStatus == 0; }, Patience))
+            << "MATE's screensaver did not take its name on the bus";
+        ASSERT_EQ(command("--activate").exitStatus, 0);
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(started); }, Patience)) << "dotsphere was not started";
+        int dotsphere = 0;
+        unsigned long window = 0;
+        std::ifstream(started) >> dotsphere >> std::hex >> window;
+        ASSERT_NE(window, 0u) << "no window in XSCREENSAVER_WINDOW";
+        ExpectFrames(window, 3, "MATE's window");
+        ASSERT_EQ(command("--deactivate").exitStatus, 0);
+        EXPECT_TRUE(WaitUntil([&] { return Ended(dotsphere); }, Patience)) << "dotsphere went on after the screensaver";
+        EXPECT_EQ(command("--exit").exitStatus, 0);
+        ended = AwaitEndOrKill(pid, Patience);
+      },
+      environment);
+  EXPECT_TRUE(ended) << "MATE's screensaver did not end";
+  // Its log repeats what its modules print.
+  const std::string log = result.out + result.err;
+  EXPECT_EQ(log.find("dotsphere: "), std::string::npos) << log;
 }
 
 class GoneWindows : public ScreensaverTest, public testing::WithParamInterface<const char*> {};
