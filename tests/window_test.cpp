@@ -921,7 +921,7 @@ INSTANTIATE_TEST_SUITE_P(
         // libwayland tells why on stderr itself.
         NoWindowCase{"WaylandWithoutARuntimeFolder",
                      {"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR="},
-                     "wayland not available (",
+                     "the Wayland compositor at wayland-0 does not take a connection (",
                      false,
                      "XDG_RUNTIME_DIR"}),
     [](const testing::TestParamInfo<NoWindowCase>& info) { return std::string(info.param.what); });

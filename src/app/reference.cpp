@@ -38,7 +38,10 @@ const std::array Environment{
     EnvironmentVariable{"STY", "set: inside screen, as TMUX"},
     EnvironmentVariable{host::TerminalGraphicsVariable, TerminalGraphicsMeaning},
     EnvironmentVariable{"DISPLAY", "the X11 display the window opens on", platform::Systems::Posix},
-    EnvironmentVariable{"WAYLAND_DISPLAY", "the Wayland display the window opens on", platform::Systems::Posix},
+    EnvironmentVariable{"WAYLAND_DISPLAY",
+                        "the Wayland display the window opens on, in a Wayland window of the program's own where "
+                        "DISPLAY is not set",
+                        platform::Systems::Posix},
     EnvironmentVariable{"XDG_RUNTIME_DIR",
                         "where Wayland's socket is; with neither it nor WAYLAND_DISPLAY set, no Wayland window is "
                         "tried",

@@ -35,6 +35,11 @@ std::vector<std::string> WindowDriversToTry(const EnvironmentLookup& environment
   return drivers;
 }
 
+bool WaylandFirst(const EnvironmentLookup& environment, std::span<const std::string> builtIn) {
+  const std::vector<std::string> drivers = WindowDriversToTry(environment, builtIn, /*automatic=*/true);
+  return !drivers.empty() && drivers.front() == "wayland";
+}
+
 bool WindowSystemAvailable(const MonitorSurroundings& surroundings) {
   const std::vector<std::string> drivers =
       WindowDriversToTry(surroundings.environment, surroundings.videoDrivers, /*automatic=*/true);

@@ -17,6 +17,10 @@ namespace dotsphere::host {
 std::vector<std::string> WindowDriversToTry(const EnvironmentLookup& environment, std::span<const std::string> builtIn,
                                             bool automatic);
 
+// Whether the window is the program's own on Wayland rather than SDL's: where Wayland is the
+// first driver worth trying, as it is where the environment names no X display.
+bool WaylandFirst(const EnvironmentLookup& environment, std::span<const std::string> builtIn);
+
 // Whether "auto" may choose the window: some driver is worth trying and one of them opens.
 bool WindowSystemAvailable(const MonitorSurroundings& surroundings);
 

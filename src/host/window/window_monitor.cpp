@@ -13,7 +13,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "host/environment.hpp"
@@ -22,16 +21,16 @@
 #include "host/pace_note.hpp"
 #include "host/picture/sharp_scaler.hpp"
 #include "host/window/dirty_tiles.hpp"
+#include "host/window/wayland_monitor.hpp"
 #include "host/window/window_drivers.hpp"
 #include "host/window/window_icon.hpp"
+#include "host/window/window_screenshot.hpp"
 #include "platform/process.hpp"
 #include "platform/x11_guard.hpp"
 
 namespace dotsphere::host {
 
 namespace {
-
-constexpr const char* WindowTitle = "dotsphere";
 
 // How long an X server or a Wayland compositor may take to answer before it counts as not
 // there: far more than any working one needs, little enough not to keep anyone waiting.
@@ -222,8 +221,6 @@ bool IsFullscreenKey(const SDL_Keysym& key) {
 bool TakesArgbWords(const SDL_Surface& surface) {
   return surface.format->format == SDL_PIXELFORMAT_ARGB8888 || surface.format->format == SDL_PIXELFORMAT_RGB888;
 }
-
-constexpr auto TitleNoteTime = std::chrono::seconds(3);
 
 // Within the shortest time an X server waits for input before its screensaver starts, a second.
 constexpr auto ActivityNoteEvery = std::chrono::milliseconds(500);
@@ -466,29 +463,13 @@ class WindowMonitor final : public platform::Monitor {
   // Saves the frame on screen as --frames would write it; the title says where it went.
   void SaveScreenshot(bool asShown) {
     if (shownFrame_ < 0) return;
-    char name[64];
-    std::snprintf(name, sizeof name, "dotsphere-%u-frame-%03d%s.png", static_cast<unsigned>(options_.seed), shownFrame_,
-                  asShown ? "-window" : "");
-    const std::filesystem::path path = options_.screenshotFolder / name;
-    std::string note;
-    try {
-      if (!options_.screenshotFolder.empty()) {
-        std::error_code error;
-        std::filesystem::create_directories(options_.screenshotFolder, error);
-        if (error)
-          throw platform::HostError("cannot create " + options_.screenshotFolder.string() + ": " + error.message());
-      }
-      if (asShown)
-        WriteWindowPng(path);
-      else
-        WriteFramePng(path, changes_.Shown());
-      note = std::string(WindowTitle) + " - saved " + EscapeControls(path.string());
-    } catch (const platform::HostError& error) {
-      // The run goes on: a lost screenshot is no reason to stop the animation.
-      const std::string reason = EscapeControls(error.what());
-      std::fprintf(stderr, "dotsphere: screenshot not saved: %s\n", reason.c_str());
-      note = std::string(WindowTitle) + " - screenshot not saved: " + reason;
-    }
+    const std::string note =
+        host::SaveScreenshot(options_, shownFrame_, asShown, [&](const std::filesystem::path& path) {
+          if (asShown)
+            WriteWindowPng(path);
+          else
+            WriteFramePng(path, changes_.Shown());
+        });
     SDL_SetWindowTitle(window_, note.c_str());
     title_ = note;
     titleNoteUntil_ = std::chrono::steady_clock::now() + TitleNoteTime;
@@ -607,6 +588,7 @@ std::vector<std::string> BuiltInVideoDrivers() {
 }
 
 bool WindowOpensWith(std::span<const std::string> drivers) {
+  if (!drivers.empty() && drivers.front() == "wayland") return WaylandWindowOpens();
   std::string reason;
   if (!StartVideo(drivers, reason)) return false;
   // Windows' video always starts, even where no window can be shown (Wine without an X
@@ -622,6 +604,8 @@ bool WindowOpensWith(std::span<const std::string> drivers) {
 }
 
 std::unique_ptr<platform::Monitor> MakeWindowMonitor(const MonitorOptions& options) {
+  if (!options.foreignWindow && WaylandFirst(ProcessEnvironment(), BuiltInVideoDrivers()))
+    return MakeWaylandMonitor(options);
   return std::make_unique<WindowMonitor>(options);
 }
 

@@ -1,0 +1,218 @@
+#include "host/window/wayland_monitor.hpp"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/environment.hpp"
+#include "host/output/escape_controls.hpp"
+#include "host/output/png_image.hpp"
+#include "host/pace_note.hpp"
+#include "host/picture/sharp_scaler.hpp"
+#include "host/window/dirty_tiles.hpp"
+#include "host/window/window_screenshot.hpp"
+#include "platform/wayland_window.hpp"
+
+namespace dotsphere::host {
+
+namespace {
+
+namespace keys = platform::wayland_keys;
+
+// As long as an X server may take to answer: far more than any working compositor needs,
+// little enough not to keep anyone waiting.
+constexpr double AnswerSeconds = 3.0;
+
+bool IsScreenshotKey(const platform::WaylandKey& key) {
+  return (key.plainSymbol == keys::F12 && !key.shift) || (key.plainSymbol == keys::F5 && key.control);
+}
+
+// The window as it is on screen, its size and scaling, rather than the frame.
+bool IsWindowShotKey(const platform::WaylandKey& key) { return key.plainSymbol == keys::F12 && key.shift; }
+
+bool IsQuitKey(const platform::WaylandKey& key) {
+  return key.plainSymbol == keys::LowerQ || key.plainSymbol == keys::Escape;
+}
+
+bool IsFullscreenKey(const platform::WaylandKey& key) {
+  const bool enter = key.plainSymbol == keys::Return || key.plainSymbol == keys::KeypadEnter;
+  return key.plainSymbol == keys::F11 || (enter && key.alt);
+}
+
+// The pacing keys whose place differs between layouts ('[' and ']' need AltGr on some) count
+// by the characters typed; the others by the key.
+std::optional<platform::PaceControl> PaceControlOf(const platform::WaylandKey& key) {
+  if (key.text == ".") return platform::PaceControl::Step;
+  if (key.text == "[") return platform::PaceControl::Slower;
+  if (key.text == "]") return platform::PaceControl::Faster;
+  if (key.control || key.alt || key.logo) return std::nullopt;
+  if (key.plainSymbol == keys::Space) return platform::PaceControl::TogglePause;
+  if (key.plainSymbol == keys::BackSpace) return platform::PaceControl::StartingRate;
+  return std::nullopt;
+}
+
+// The compositor, as the messages name it.
+std::string Compositor() {
+  const char* named = ProcessEnvironment()("WAYLAND_DISPLAY");
+  return "the Wayland compositor at " + EscapeControls(named != nullptr && *named != '\0' ? named : "wayland-0");
+}
+
+class WaylandMonitor final : public platform::Monitor {
+ public:
+  explicit WaylandMonitor(const MonitorOptions& options) : options_(options) {}
+
+  void Open() override {
+    const PixelRect size = InitialWindowSize(options_.scale, options_.aspect);
+    try {
+      window_.emplace(WindowTitle, size.width, size.height, options_.fullscreen, AnswerSeconds);
+    } catch (const platform::HostError& error) {
+      throw platform::HostError("cannot open a window: " + Compositor() + " " + EscapeControls(error.what()));
+    }
+    Draw(Black());
+  }
+
+  Viewer Present(platform::FramePixels frame) override {
+    if (!window_) return Viewer::Gone;
+    if (!HandleEvents()) {
+      window_.reset();
+      return Viewer::Gone;
+    }
+    Draw(frame);
+    ++shownFrame_;
+    ShowTitle();
+    return Viewer::Watching;
+  }
+
+  Viewer Idle(platform::FramePixels frame) override {
+    if (!window_) return Viewer::Gone;
+    if (!HandleEvents()) {
+      window_.reset();
+      return Viewer::Gone;
+    }
+    // A new size while the frame is held is answered now, not with the next frame.
+    if (repaint_) Draw(frame);
+    ShowTitle();
+    return Viewer::Watching;
+  }
+
+  void Restart(std::uint32_t seed) override {
+    // The screenshots name the run on show.
+    options_.seed = seed;
+    shownFrame_ = -1;
+    if (window_) Draw(Black());
+  }
+
+  void Close() override { window_.reset(); }
+
+  void Abandon() noexcept override { window_.reset(); }
+
+ private:
+  static platform::FramePixels Black() {
+    static constexpr std::array<std::uint8_t, platform::ScreenBytes> Pixels{};
+    return platform::FramePixels(Pixels.data(), platform::ScreenBytes);
+  }
+
+  // False once the viewer has closed the window. A compositor gone ends the run.
+  bool HandleEvents() {
+    std::string lost;
+    if (!window_->Dispatch(lost)) {
+      window_.reset();
+      throw platform::HostError(lost == "went away" ? "lost the connection to " + Compositor()
+                                                    : "lost the window: " + Compositor() + " " + EscapeControls(lost));
+    }
+    if (window_->TakeResized()) repaint_ = true;
+    if (window_->CloseAsked()) return false;
+    for (const platform::WaylandKey& key : window_->TakeKeys()) {
+      if (IsQuitKey(key)) return false;
+      if (IsFullscreenKey(key)) window_->SetFullscreen(!window_->Fullscreen());
+      if (IsScreenshotKey(key)) SaveScreenshot(false);
+      if (IsWindowShotKey(key)) SaveScreenshot(true);
+      if (const auto control = PaceControlOf(key)) platform::ControlPace(*control);
+    }
+    return true;
+  }
+
+  // A screenshot's note for a few seconds, otherwise the pacing where it is not the starting one.
+  void ShowTitle() {
+    if (titleNoteUntil_ && std::chrono::steady_clock::now() >= *titleNoteUntil_) titleNoteUntil_.reset();
+    if (titleNoteUntil_) return;
+    const std::string note = PaceNote(platform::CurrentPace());
+    SetTitle(note.empty() ? WindowTitle : std::string(WindowTitle) + " - " + note);
+  }
+
+  void SetTitle(const std::string& title) {
+    if (title == title_) return;
+    window_->SetTitle(title);
+    title_ = title;
+  }
+
+  void SaveScreenshot(bool asShown) {
+    if (shownFrame_ < 0) return;
+    SetTitle(host::SaveScreenshot(options_, shownFrame_, asShown, [&](const std::filesystem::path& path) {
+      if (asShown) {
+        const platform::WaylandCanvas canvas = window_->Canvas();
+        WriteRgbPng(path, canvas.width, canvas.height, canvas.pixels, canvas.stride);
+      } else {
+        WriteFramePng(path, changes_.Shown());
+      }
+    }));
+    titleNoteUntil_ = std::chrono::steady_clock::now() + TitleNoteTime;
+  }
+
+  // Scales what changed since the frame on screen into the window, all of it after a resize.
+  void Draw(platform::FramePixels frame) {
+    const platform::WaylandCanvas canvas = window_->Canvas();
+    if (canvas.width <= 0 || canvas.height <= 0) return;
+    const WindowLayout layout = LayoutPicture(canvas.width, canvas.height, options_.aspect);
+    if (repaint_ || layout != layout_) {
+      layout_ = layout;
+      scaler_.Configure(layout);
+      // A new canvas is black: only the picture is drawn.
+      Paint(canvas, frame, {0, 0, layout.picture.width, layout.picture.height});
+      changes_.Reset(frame);
+    } else {
+      for (const PixelRect& changed : changes_.Advance(frame)) {
+        const PixelRect area = scaler_.Reach(changed);
+        if (area.width > 0 && area.height > 0) Paint(canvas, frame, area);
+      }
+    }
+    repaint_ = false;
+    window_->Show();
+  }
+
+  void Paint(const platform::WaylandCanvas& canvas, platform::FramePixels frame, const PixelRect& area) {
+    std::uint32_t* target = canvas.pixels + static_cast<std::ptrdiff_t>(layout_.picture.y + area.y) * canvas.stride +
+                            layout_.picture.x + area.x;
+    scaler_.RenderArea(frame, area, target, canvas.stride);
+  }
+
+  MonitorOptions options_;
+  std::optional<platform::WaylandWindow> window_;
+  WindowLayout layout_;
+  SharpScaler scaler_;
+  bool repaint_ = true;  // scale the whole picture
+  DirtyTiles changes_;   // holds the frame on screen
+  int shownFrame_ = -1;  // its number, -1 before the first
+  std::optional<std::chrono::steady_clock::time_point> titleNoteUntil_;
+  std::string title_ = WindowTitle;  // as last set
+};
+
+}  // namespace
+
+bool WaylandWindowOpens() {
+  std::string reason;
+  return platform::WaylandCompositorAnswers(AnswerSeconds, reason);
+}
+
+std::unique_ptr<platform::Monitor> MakeWaylandMonitor(const MonitorOptions& options) {
+  // Asked first, so that a compositor that is not there is found before the run starts.
+  std::string reason;
+  if (!platform::WaylandCompositorAnswers(AnswerSeconds, reason))
+    throw platform::HostError("cannot open a window: " + Compositor() + " " + EscapeControls(reason));
+  return std::make_unique<WaylandMonitor>(options);
+}
+
+}  // namespace dotsphere::host

@@ -1,0 +1,34 @@
+#include "host/window/window_screenshot.hpp"
+
+#include <cstdio>
+#include <system_error>
+
+#include "host/output/escape_controls.hpp"
+#include "platform/host.hpp"
+
+namespace dotsphere::host {
+
+std::string SaveScreenshot(const MonitorOptions& options, int shownFrame, bool asShown,
+                           const std::function<void(const std::filesystem::path&)>& write) {
+  char name[64];
+  std::snprintf(name, sizeof name, "dotsphere-%u-frame-%03d%s.png", static_cast<unsigned>(options.seed), shownFrame,
+                asShown ? "-window" : "");
+  const std::filesystem::path path = options.screenshotFolder / name;
+  try {
+    if (!options.screenshotFolder.empty()) {
+      std::error_code error;
+      std::filesystem::create_directories(options.screenshotFolder, error);
+      if (error)
+        throw platform::HostError("cannot create " + options.screenshotFolder.string() + ": " + error.message());
+    }
+    write(path);
+    return std::string(WindowTitle) + " - saved " + EscapeControls(path.string());
+  } catch (const platform::HostError& error) {
+    // The run goes on: a lost screenshot is no reason to stop the animation.
+    const std::string reason = EscapeControls(error.what());
+    std::fprintf(stderr, "dotsphere: screenshot not saved: %s\n", reason.c_str());
+    return std::string(WindowTitle) + " - screenshot not saved: " + reason;
+  }
+}
+
+}  // namespace dotsphere::host
