@@ -115,8 +115,9 @@ struct DriversCase {
   const char* what;
   Environment environment;
   Drivers builtIn;
-  Drivers automatic;  // tried for "auto"
-  Drivers named;      // tried for --display window
+  Drivers automatic;        // tried for "auto"
+  Drivers named;            // tried for --display window
+  bool ownWayland = false;  // the window is the program's own Wayland window
 };
 
 void PrintTo(const DriversCase& c, std::ostream* out) { *out << c.what; }
@@ -127,6 +128,7 @@ TEST_P(WindowDrivers, NeverOnesThatShowNothing) {
   const DriversCase& c = GetParam();
   EXPECT_EQ(WindowDriversToTry(Lookup(c.environment), c.builtIn, true), c.automatic);
   EXPECT_EQ(WindowDriversToTry(Lookup(c.environment), c.builtIn, false), c.named);
+  EXPECT_EQ(WaylandFirst(Lookup(c.environment), c.builtIn), c.ownWayland);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,11 +142,25 @@ INSTANTIATE_TEST_SUITE_P(
                     BuiltIn,
                     {"x11", "wayland"},
                     {"x11", "wayland", "KMSDRM"}},
+        // Without an X display the window is never XWayland's.
+        DriversCase{"Wayland alone",
+                    {{"WAYLAND_DISPLAY", "wayland-0"}},
+                    BuiltIn,
+                    {"wayland"},
+                    {"x11", "wayland", "KMSDRM"},
+                    true},
         DriversCase{"SDL's own order",
                     {{"DISPLAY", ":0"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}},
                     Drivers{"wayland", "x11", "dummy"},
                     {"wayland", "x11"},
-                    {"wayland", "x11"}},
+                    {"wayland", "x11"},
+                    true},
+        DriversCase{"the user's choice of Wayland",
+                    {{"SDL_VIDEODRIVER", "wayland"}, {"DISPLAY", ":0"}},
+                    BuiltIn,
+                    {"wayland"},
+                    {"wayland"},
+                    true},
         DriversCase{"a driver this table does not know is tried",
                     {},
                     Drivers{"vivante", "offscreen"},

@@ -604,7 +604,9 @@ bool WindowOpensWith(std::span<const std::string> drivers) {
 }
 
 std::unique_ptr<platform::Monitor> MakeWindowMonitor(const MonitorOptions& options) {
-  if (!options.foreignWindow && WaylandFirst(ProcessEnvironment(), BuiltInVideoDrivers()))
+  // Where no compositor is named and none is there, X11's words say more: no display is set.
+  if (!options.foreignWindow && WaylandFirst(ProcessEnvironment(), BuiltInVideoDrivers()) &&
+      (DisplayNamed("wayland") || WaylandWindowOpens()))
     return MakeWaylandMonitor(options);
   return std::make_unique<WindowMonitor>(options);
 }

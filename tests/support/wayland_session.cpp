@@ -1,0 +1,128 @@
+#include "wayland_session.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "png_reader.hpp"
+
+namespace dotsphere::testing_support {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Loose bound for what a loaded machine does in well under a second.
+constexpr auto Patience = std::chrono::seconds(20);
+
+// Runs a program in `environment` and `folder`, its output discarded; returns its pid.
+// Everything the child needs is made before fork, since the test may have other threads.
+int Spawn(const std::vector<std::string>& environment, const fs::path& folder, std::vector<std::string> arguments) {
+  std::vector<std::string> variables = EnvironmentWith(environment);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  const std::string where = folder.string();
+  const int pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    if (chdir(where.c_str()) != 0) _exit(126);
+    execvpe(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+bool Await(const auto& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + Patience;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Waits for `pid` to end, killing it when it does not; its exit status, or -1.
+int Reap(int pid) {
+  int status = 0;
+  if (!Await([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string RuntimeFolder(const std::vector<std::string>& variables) {
+  constexpr std::string_view Name = "XDG_RUNTIME_DIR=";
+  for (const std::string& variable : variables)
+    if (variable.starts_with(Name)) return variable.substr(Name.size());
+  return {};
+}
+
+}  // namespace
+
+WaylandSession::WaylandSession(int width, int height, int scale) {
+  const std::vector<std::string> environment = Environment();
+  compositorPid_ =
+      Spawn(environment, folder_.path(),
+            {"weston", "--backend=headless-backend.so", "--use-pixman", "--debug", "--no-config", "--idle-time=0",
+             "--socket=" + name_, "--width=" + std::to_string(width), "--height=" + std::to_string(height),
+             "--scale=" + std::to_string(scale), "--log=" + (folder_.path() / "weston.log").string()});
+  const fs::path socket = fs::path(RuntimeFolder(private_.Variables())) / name_;
+  bool ended = false;
+  Await([&] { return fs::exists(socket) || (ended = waitpid(compositorPid_, nullptr, WNOHANG) != 0); });
+  if (ended) compositorPid_ = -1;
+  if (!fs::exists(socket)) Kill();
+}
+
+WaylandSession::~WaylandSession() { Kill(); }
+
+std::vector<std::string> WaylandSession::Environment() const {
+  std::vector<std::string> entries = private_.With("WAYLAND_DISPLAY=" + name_);
+  entries.emplace_back("DISPLAY");
+  return entries;
+}
+
+std::optional<WaylandScreenshot> WaylandSession::CaptureScreen() {
+  const fs::path folder = folder_.path() / "shots";
+  fs::remove_all(folder);
+  fs::create_directory(folder);
+  if (Reap(Spawn(Environment(), folder, {"weston-screenshooter"})) != 0) return std::nullopt;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const std::optional<DecodedPng> png = ReadPng(entry.path().string());
+    // RGB or RGBA, as the renderer's format has it.
+    if (!png || png->bitDepth != 8) return std::nullopt;
+    const std::size_t bytes = png->colourType == PNG_COLOR_TYPE_RGB    ? 3
+                              : png->colourType == PNG_COLOR_TYPE_RGBA ? 4
+                                                                       : 0;
+    if (bytes == 0) return std::nullopt;
+    WaylandScreenshot shot{static_cast<int>(png->width), static_cast<int>(png->height), {}};
+    shot.pixels.reserve(png->pixels.size() / bytes);
+    for (std::size_t i = 0; i + bytes <= png->pixels.size(); i += bytes)
+      shot.pixels.push_back(static_cast<std::uint32_t>(png->pixels[i]) << 16 |
+                            static_cast<std::uint32_t>(png->pixels[i + 1]) << 8 | png->pixels[i + 2]);
+    return shot;
+  }
+  return std::nullopt;
+}
+
+void WaylandSession::Kill() {
+  if (compositorPid_ <= 0) return;
+  kill(compositorPid_, SIGKILL);
+  waitpid(compositorPid_, nullptr, 0);
+  compositorPid_ = -1;
+}
+
+}  // namespace dotsphere::testing_support
