@@ -44,7 +44,7 @@ struct WaylandCanvas {
 };
 
 // The reasons below say what the compositor that WAYLAND_DISPLAY names (wayland-0 where it is
-// unset) did, for a message that names it: "does not answer", "went away".
+// unset) did, for a message that names it: "does not answer", "broke off the connection".
 
 // Whether the compositor takes a connection and offers what a window needs, within `seconds`.
 // Why not, in `reason`.
@@ -60,9 +60,9 @@ class WaylandWindow {
   WaylandWindow(const WaylandWindow&) = delete;
   WaylandWindow& operator=(const WaylandWindow&) = delete;
 
-  // Reads what the compositor sent, without waiting. False once the compositor has gone or
-  // ended the connection, and why in `reason`.
-  bool Dispatch(std::string& reason);
+  // Reads what the compositor sent, without waiting. False once the connection has ended; then
+  // `protocolError` says which error the compositor ended it over, or is empty where it went.
+  bool Dispatch(std::string& protocolError);
 
   // What happened since the last question.
   bool CloseAsked() const;

@@ -98,7 +98,7 @@ std::string FailureOf(wl_display* display) {
     return "ended the connection over protocol error " + std::to_string(code) + " on " +
            (interface != nullptr ? interface->name : "the display");
   }
-  return "went away";
+  return "broke off the connection";
 }
 
 std::string ConnectFailure() {
@@ -538,7 +538,7 @@ WaylandWindow::~WaylandWindow() = default;
 bool WaylandWindow::Dispatch(std::string& reason) {
   State& state = *state_;
   if (!ReadEvents(state.display, Clock::duration::zero()) || wl_display_get_error(state.display) != 0) {
-    reason = FailureOf(state.display);
+    reason = wl_display_get_error(state.display) == EPROTO ? FailureOf(state.display) : std::string();
     return false;
   }
   if (state.showPending) state.Show();

@@ -43,12 +43,13 @@ bool IsFullscreenKey(const platform::WaylandKey& key) {
 }
 
 // The pacing keys whose place differs between layouts ('[' and ']' need AltGr on some) count
-// by the characters typed; the others by the key.
+// by the characters typed; the others by the key. None counts with Ctrl, Alt or Super held
+// (AltGr is none of them).
 std::optional<platform::PaceControl> PaceControlOf(const platform::WaylandKey& key) {
+  if (key.control || key.alt || key.logo) return std::nullopt;
   if (key.text == ".") return platform::PaceControl::Step;
   if (key.text == "[") return platform::PaceControl::Slower;
   if (key.text == "]") return platform::PaceControl::Faster;
-  if (key.control || key.alt || key.logo) return std::nullopt;
   if (key.plainSymbol == keys::Space) return platform::PaceControl::TogglePause;
   if (key.plainSymbol == keys::BackSpace) return platform::PaceControl::StartingRate;
   return std::nullopt;
@@ -117,11 +118,12 @@ class WaylandMonitor final : public platform::Monitor {
 
   // False once the viewer has closed the window. A compositor gone ends the run.
   bool HandleEvents() {
-    std::string lost;
-    if (!window_->Dispatch(lost)) {
+    std::string protocolError;
+    if (!window_->Dispatch(protocolError)) {
       window_.reset();
-      throw platform::HostError(lost == "went away" ? "lost the connection to " + Compositor()
-                                                    : "lost the window: " + Compositor() + " " + EscapeControls(lost));
+      throw platform::HostError(protocolError.empty()
+                                    ? "lost the connection to " + Compositor()
+                                    : "lost the window: " + Compositor() + " " + EscapeControls(protocolError));
     }
     if (window_->TakeResized()) repaint_ = true;
     if (window_->CloseAsked()) return false;
