@@ -574,8 +574,9 @@ TEST_F(HostileTest, SignalsAtAnyMomentLeaveNoTemporary) {
 // longer be put where it was asked for, and the temporary must go from wherever the folder went.
 struct MovedFolderCase {
   const char* name;
-  bool framesInside;  // --frames writes into the folder that moves, rather than --record
-  int signalNumber;   // 0: the run goes on to its end
+  bool framesInside;      // --frames writes into the folder that moves, rather than --record
+  int signalNumber;       // 0: the run goes on to its end
+  bool replaced = false;  // another folder is made under the old name: the file goes in neither
 };
 
 class MovedFolders : public HostileTest, public testing::WithParamInterface<MovedFolderCase> {};
@@ -591,12 +592,17 @@ TEST_P(MovedFolders, LeaveNoTemporaryWhereTheyWent) {
       [&](int pid) {
         EXPECT_TRUE(WaitForFrame(frames, 20));
         fs::rename(folder, moved);
+        if (c.replaced) fs::create_directory(folder);
         if (c.signalNumber != 0) kill(pid, c.signalNumber);
       });
   if (c.signalNumber != 0) {
     EXPECT_EQ(result.exitStatus, platform::ExitOnSignal(c.signalNumber)) << result.err;
   } else {
-    ExpectOneLineError(result, platform::ExitHostFailure, "No such file or directory");
+    ExpectOneLineError(result, platform::ExitHostFailure,
+                       c.replaced ? "run.gif: its folder was moved or replaced" : "No such file or directory");
+  }
+  if (c.replaced) {
+    EXPECT_EQ(EntryNames(folder), std::vector<std::string>{});
   }
   EXPECT_EQ(Leftovers(moved), std::vector<std::string>{});
   if (c.framesInside) {
@@ -609,6 +615,7 @@ INSTANTIATE_TEST_SUITE_P(
     Endings, MovedFolders,
     testing::Values(MovedFolderCase{"RecordingThenTheEnd", false, 0},
                     MovedFolderCase{"RecordingThenSIGTERM", false, SIGTERM},
+                    MovedFolderCase{"RecordingThenAnotherFolderInItsPlace", false, 0, true},
                     // With the frames inside, the next frame fails at once: a signal would race it.
                     MovedFolderCase{"FramesThenTheEnd", true, 0}),
     [](const testing::TestParamInfo<MovedFolderCase>& info) { return info.param.name; });
