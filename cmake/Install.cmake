@@ -4,7 +4,14 @@
 # animation, so none of them can drift from the program.
 
 set(DOTSPHERE_APPSTREAM_ID example.dotsphere.dotsphere)
-set(DOTSPHERE_SCREENSHOT_URL "${DOTSPHERE_HOMEPAGE}/docs/window.png")
+# The home page and the screenshot published there, where the build names one.
+set(DOTSPHERE_APPSTREAM_LINKS "")
+if(DOTSPHERE_HOMEPAGE)
+  string(CONCAT DOTSPHERE_APPSTREAM_LINKS "  <url type=\"homepage\">${DOTSPHERE_HOMEPAGE}</url>\n"
+                "  <screenshots>\n    <screenshot type=\"default\">\n"
+                "      <caption>The window at its default size</caption>\n"
+                "      <image>${DOTSPHERE_HOMEPAGE}/docs/window.png</image>\n    </screenshot>\n  </screenshots>\n")
+endif()
 
 set(icons ${PROJECT_BINARY_DIR}/icons)
 set(reference ${PROJECT_BINARY_DIR}/reference)

@@ -23,7 +23,10 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${DOTSPHERE_HOMEPAGE}")
+if(DOTSPHERE_HOMEPAGE)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${DOTSPHERE_HOMEPAGE}")
+  set(copyright_source "Source: ${DOTSPHERE_HOMEPAGE}\n")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackageCheck.cmake)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
@@ -64,8 +67,7 @@ string(REGEX REPLACE "\n" "\n " license_terms "${license_terms}")
 file(WRITE ${PROJECT_BINARY_DIR}/debian/copyright
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: dotsphere
-Source: ${DOTSPHERE_HOMEPAGE}
-
+${copyright_source}
 Files: *
 Copyright: ${year} the dotsphere authors
 License: Expat

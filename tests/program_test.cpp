@@ -223,11 +223,17 @@ TEST_F(ProgramTest, HelpAndVersion) {
   EXPECT_TRUE(help.out.starts_with("Usage: " + ProgramName() + " [OPTION]...\n")) << help.out;
   for (const char* mention : {"--seed", "--frames", "--rate", "--display", "255", "215"})
     EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
-  // It ends with where to report a bug.
-  const std::size_t report = help.out.rfind("\nReport bugs at <");
+  // It ends with where to report a bug, in two lines, and a build that names no address for
+  // that says whom to tell instead of making one up.
+  const std::size_t report = help.out.rfind("\n\n");
   ASSERT_NE(report, std::string::npos) << help.out;
-  EXPECT_EQ(std::count(help.out.begin() + static_cast<std::ptrdiff_t>(report), help.out.end(), '\n'), 3)
-      << "two lines, the last of the help: " << help.out.substr(report);
+  const std::string last = help.out.substr(report + 2);
+  EXPECT_TRUE(last.starts_with("Report bugs at <https://") ||
+              last.starts_with("This build names no address for bug reports: tell whoever provided it,\n"))
+      << last;
+  EXPECT_TRUE(last.ends_with("with what '" + ProgramName() + " --version' says.\n")) << last;
+  EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 2) << "two lines, the last of the help: " << last;
+  EXPECT_EQ(help.out.find(".example"), std::string::npos) << "a made-up address";
   EXPECT_EQ(RunProgram({"--help", "--bogus"}).out, help.out) << "--help first shows the help, as GNU tools do";
   for (const char* option : {"--version", "-V"}) {
     const ProcessResult version = RunProgram({option});

@@ -403,7 +403,7 @@ std::string ManualPage(std::string_view version, std::string_view date, std::spa
       "The dotsphere authors.\n"
       "dotsphere is free software under the MIT License.\n"
       ".SH REPORTING BUGS\n";
-  page += Text("Report bugs at " + std::string(Homepage()) + ", with what dotsphere --version says.");
+  page += Text(ReportProblemsTo() + " with what dotsphere --version says.");
   page +=
       ".SH SEE ALSO\n"
       ".BR ffmpeg (1),\n"

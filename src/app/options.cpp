@@ -578,10 +578,8 @@ std::string UsageText() {
          DescribeEnvironment(system) +
          "\n"
          "Exit status:\n" +
-         DescribeExitStatuses() +
-         "\n"
-         "Report bugs at <" +
-         std::string(Homepage()) + ">,\nwith what '" + std::string(ProgramName()) + " --version' says.\n";
+         DescribeExitStatuses() + "\n" + ReportProblemsTo() + "\nwith what '" + std::string(ProgramName()) +
+         " --version' says.\n";
 }
 
 }  // namespace dotsphere::app

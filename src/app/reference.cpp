@@ -105,7 +105,11 @@ const std::array LastExitStatuses{
 
 std::string_view ProgramName() { return DOTSPHERE_PROGRAM_NAME; }
 
-std::string_view Homepage() { return DOTSPHERE_HOMEPAGE; }
+std::string ReportProblemsTo() {
+  const std::string_view homepage = DOTSPHERE_HOMEPAGE;
+  if (homepage.empty()) return "This build names no address for bug reports: tell whoever provided it,";
+  return "Report bugs at <" + std::string(homepage) + ">,";
+}
 
 std::span<const KeyBinding> KeyTable() { return Keys; }
 

@@ -3,6 +3,7 @@
 // the program reads and its exit statuses, each kept in one table.
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,8 +14,9 @@ namespace dotsphere::app {
 // This program's own name: dotsphere, or the other back end's dotsphere-mpfr or dotsphere-x87.
 std::string_view ProgramName();
 
-// Where the project is published and bugs are reported.
-std::string_view Homepage();
+// Where to report a problem, as --help and the manual page begin the sentence: the address the
+// build names, or whom to tell where it names none. It ends with a comma, before what to send.
+std::string ReportProblemsTo();
 
 struct EnvironmentVariable {
   std::string_view name;
