@@ -9,7 +9,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 
+#include "app/manual.hpp"
 #include "app/option_table.hpp"
 #include "app/options.hpp"
 #include "app/reference.hpp"
@@ -133,6 +136,33 @@ TEST(Manual, DocumentsEveryEnvironmentVariableTheProgramReads) {
         EXPECT_TRUE(documented.contains(name)) << name << " is read in " << entry.path();
       }
     }
+  }
+}
+
+// The completion menus' descriptions: the first clause, whole. A colon inside 4:3, a sentence's
+// end and a remark in parentheses within the clause each cut one short before.
+TEST(Completions, DescribeEachOptionByItsWholeFirstClause) {
+  const std::string_view programs[] = {"dotsphere"};
+  const std::string fish = CompletionScript(Shell::Fish, programs);
+  const std::string zsh = CompletionScript(Shell::Zsh, programs);
+  const std::pair<const char*, const char*> cases[] = {
+      {"record-size", "the size of a recording at the original 4:3 shape, black bars filling a size that is not 4:3"},
+      {"loop",
+       "after the last frame start again, with a new seed from the clock or the same run with --seed, until q, Esc, "
+       "closing the window, Ctrl-C or a signal ends it"},
+      {"window-id", "draw into the existing X window ID instead of opening one, as a screensaver does"},
+      {"frames", "also write every frame as DIR/frame-000.png ... frame-399.png"},
+      {"display", "where the picture is shown"},
+  };
+  for (const auto& [option, description] : cases) {
+    const std::size_t line = fish.find("-l " + std::string(option) + " ");
+    ASSERT_NE(line, std::string::npos) << option;
+    const std::string fishLine = fish.substr(line, fish.find('\n', line) - line);
+    EXPECT_TRUE(fishLine.ends_with(" -d '" + std::string(description) + "'")) << fishLine;
+    const std::string zshDescription = "[" + std::string(description) + "]";
+    EXPECT_TRUE(zsh.find("'--" + std::string(option) + "=" + zshDescription) != std::string::npos ||
+                zsh.find("'--" + std::string(option) + zshDescription) != std::string::npos)
+        << option;
   }
 }
 

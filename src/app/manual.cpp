@@ -97,13 +97,29 @@ std::string ManualKeys() {
   return out;
 }
 
-// The first clause of an option's help, short enough for a completion menu.
+// The first clause of an option's help, short enough for a completion menu: up to the first
+// "; ", ": " or end of a sentence, without what it says in parentheses. A colon inside a word
+// (4:3) and an ellipsis ("... ") go on.
 std::string ShortHelp(std::string_view help) {
-  std::size_t end = help.size();
-  for (std::string_view stop : {"; ", " (", ": "}) end = std::min(end, help.find(stop));
-  std::string_view text = help.substr(0, end);
-  while (text.ends_with(':') || text.ends_with(',')) text.remove_suffix(1);
-  return std::string(text);
+  std::string text;
+  int depth = 0;
+  for (std::size_t i = 0; i < help.size(); ++i) {
+    const char c = help[i];
+    const bool spaceAfter = i + 1 < help.size() && help[i + 1] == ' ';
+    if (c == '(' || (c == ' ' && i + 1 < help.size() && help[i + 1] == '(')) {
+      depth += c == '(' ? 1 : 0;
+      continue;
+    }
+    if (depth > 0) {
+      if (c == ')') --depth;
+      continue;
+    }
+    if ((c == ';' || c == ':') && spaceAfter) break;
+    if (c == '.' && spaceAfter && i > 0 && help[i - 1] != '.' && help[i - 1] != ' ') break;
+    text += c;
+  }
+  while (text.ends_with(',') || text.ends_with(':')) text.pop_back();
+  return text;
 }
 
 enum class ValueKind { None, Free, Choices, Directory, File };

@@ -343,8 +343,8 @@ const std::array Table{
               "draw into the existing X window ID (decimal or 0x-hexadecimal) instead of opening one, as a "
               "screensaver does: the picture at its shape, centred on black, following the window's size, which "
               "is left as its owner made it. It loops as --loop does, answers no key, and ends on a signal "
-              "(SIGTERM: at once and silently, status 143). Without it, the window display draws so into the "
-              "window that XSCREENSAVER_WINDOW names",
+              "(SIGTERM: at once and silently, status 143). Without it, the window display draws this way into the "
+              "window that XSCREENSAVER_WINDOW names, where that is set",
               SetWindowId, nullptr, nullptr, platform::Systems::Posix},
     OptionRow{"--root", "-root", "", OptionGroup::General,
               "as --window-id, into the window that XSCREENSAVER_WINDOW names, or else into the whole screen (its "
