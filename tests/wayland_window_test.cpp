@@ -122,6 +122,31 @@ INSTANTIATE_TEST_SUITE_P(Scales, WaylandPictures,
                                          PictureCase{"AtScale3Wide", {600, 300, 3}, {"--display", "window"}}),
                          [](const testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.what); });
 
+// --scale 3's 960x720 does not fit a 500x400 output; scale 1's 320x240 does. Where the shell
+// puts the window is its own, so the window is known by its black: the picture's, but for dots.
+TEST_F(WaylandWindow, StartsAtTheLargestScaleThatFitsTheOutput) {
+  Start({500, 400, 1});
+  if (IsSkipped() || HasFailure()) return;
+  constexpr int Window = 320 * 240;
+  int black = 0;
+  const ProcessResult result = testing_support::RunProcess(
+      {Program, "--display", "window", "--scale", "3", "--rate", "2", "--frames", frames},
+      [&](int pid) {
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+              if (FramesWritten(frames) == 0) return false;
+              const std::optional<WaylandScreenshot> shot = wayland->CaptureScreen();
+              black = shot ? static_cast<int>(std::count(shot->pixels.begin(), shot->pixels.end(), 0u)) : 0;
+              return black > Window * 9 / 10 && black <= Window;
+            },
+            Patience))
+            << black << " black pixels, where a 320x240 window has " << Window << " but for its dots";
+        kill(pid, SIGTERM);
+      },
+      wayland->Environment());
+  EXPECT_EQ(result.exitStatus, platform::ExitOnSignal(SIGTERM)) << result.err;
+}
+
 TEST_F(WaylandWindow, ACompositorThatGoesAwayEndsTheRunInOneLine) {
   Start({640, 480, 1});
   if (IsSkipped() || HasFailure()) return;

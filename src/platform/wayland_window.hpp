@@ -4,7 +4,9 @@
 // compositor without a seat (no keyboard or pointer), and scales a window through XWayland's
 // eyes. Built with the window; a platform without Wayland never has a compositor to open one on.
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,10 +54,13 @@ bool WaylandCompositorAnswers(double seconds, std::string& reason);
 
 class WaylandWindow {
  public:
-  // Opens a window of `width` by `height` (the compositor's logical pixels; it may choose
-  // another size) and waits at most `seconds` for the compositor to say how it is shown.
-  // Throws HostError with the reason.
-  WaylandWindow(const std::string& title, int width, int height, bool fullscreen, double seconds);
+  // The window's width and height for the area of the largest output (0 by 0 when the
+  // compositor tells none), all in the compositor's logical pixels.
+  using SizeChooser = std::function<std::array<int, 2>(int areaWidth, int areaHeight)>;
+
+  // Opens a window of the size chosen (the compositor may choose another) and waits at most
+  // `seconds` for the compositor to say how it is shown. Throws HostError with the reason.
+  WaylandWindow(const std::string& title, const SizeChooser& chooseSize, bool fullscreen, double seconds);
   ~WaylandWindow();
   WaylandWindow(const WaylandWindow&) = delete;
   WaylandWindow& operator=(const WaylandWindow&) = delete;

@@ -116,13 +116,24 @@ struct Globals {
     wl_output* output;
     std::uint32_t name;
     int scale;
+    int width = 0;  // its current mode, in its own pixels
+    int height = 0;
   };
   std::vector<Output> outputs;
 };
 
 void OnOutputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                       const char*, const char*, std::int32_t) {}
-void OnOutputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void OnOutputMode(void* data, wl_output* output, std::uint32_t flags, std::int32_t width, std::int32_t height,
+                  std::int32_t) {
+  if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
+  auto& globals = *static_cast<Globals*>(data);
+  for (Globals::Output& known : globals.outputs) {
+    if (known.output != output) continue;
+    known.width = width;
+    known.height = height;
+  }
+}
 void OnOutputDone(void*, wl_output*) {}
 void OnOutputScale(void* data, wl_output* output, std::int32_t scale) {
   auto& globals = *static_cast<Globals*>(data);
@@ -146,7 +157,7 @@ void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
     globals.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
   } else if (offered == wl_output_interface.name) {
     auto* output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 2));
-    globals.outputs.push_back({output, name, 1});
+    globals.outputs.push_back({output, name, 1, 0, 0});
     wl_output_add_listener(output, &OutputListener, &globals);
   } else if (offered == "xdg_wm_base") {
     globals.shell = true;
@@ -487,7 +498,7 @@ struct WaylandWindow::State {
                                                          OnKey,    OnModifiers,     OnRepeatInfo};
 };
 
-WaylandWindow::WaylandWindow(const std::string& title, int width, int height, bool fullscreen, double seconds)
+WaylandWindow::WaylandWindow(const std::string& title, const SizeChooser& chooseSize, bool fullscreen, double seconds)
     : state_(std::make_unique<State>()) {
   const Clock::time_point deadline =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -505,8 +516,17 @@ WaylandWindow::WaylandWindow(const std::string& title, int width, int height, bo
   state.keyContext = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   if (state.globals.seat != nullptr) wl_seat_add_listener(state.globals.seat, &State::SeatListener, &state);
 
-  state.floatingWidth = width;
-  state.floatingHeight = height;
+  // The largest output, in the compositor's logical pixels, as the area a window may take.
+  int areaWidth = 0;
+  int areaHeight = 0;
+  for (const Globals::Output& output : state.globals.outputs) {
+    if (output.width / output.scale * (output.height / output.scale) <= areaWidth * areaHeight) continue;
+    areaWidth = output.width / output.scale;
+    areaHeight = output.height / output.scale;
+  }
+  const std::array<int, 2> size = chooseSize(areaWidth, areaHeight);
+  state.floatingWidth = size[0];
+  state.floatingHeight = size[1];
   state.surface = wl_compositor_create_surface(state.globals.compositor);
   wl_surface_add_listener(state.surface, &State::SurfaceListener, &state);
   {

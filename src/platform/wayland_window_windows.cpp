@@ -13,7 +13,7 @@ bool WaylandCompositorAnswers(double, std::string& reason) {
 
 struct WaylandWindow::State {};
 
-WaylandWindow::WaylandWindow(const std::string&, int, int, bool, double) {
+WaylandWindow::WaylandWindow(const std::string&, const SizeChooser&, bool, double) {
   throw HostError("cannot be reached on Windows");
 }
 WaylandWindow::~WaylandWindow() = default;

@@ -66,9 +66,15 @@ class WaylandMonitor final : public platform::Monitor {
   explicit WaylandMonitor(const MonitorOptions& options) : options_(options) {}
 
   void Open() override {
-    const PixelRect size = InitialWindowSize(options_.scale, options_.aspect);
+    // As large as --scale asks or as fits the output; where the window goes is the compositor's.
+    const auto chooseSize = [&](int areaWidth, int areaHeight) {
+      const PixelRect size = areaWidth > 0 && areaHeight > 0
+                                 ? FittedWindow(options_.scale, options_.aspect, {0, 0, areaWidth, areaHeight})
+                                 : InitialWindowSize(options_.scale, options_.aspect);
+      return std::array<int, 2>{size.width, size.height};
+    };
     try {
-      window_.emplace(WindowTitle, size.width, size.height, options_.fullscreen, AnswerSeconds);
+      window_.emplace(WindowTitle, chooseSize, options_.fullscreen, AnswerSeconds);
     } catch (const platform::HostError& error) {
       throw platform::HostError("cannot open a window: " + Compositor() + " " + EscapeControls(error.what()));
     }
