@@ -75,6 +75,9 @@ function writeAddress() {
   params.delete('frame');
   if (run && run.seed !== undefined) params.set('seed', String(run.seed));
   if (run && run.paused && run.shown >= 0) params.set('frame', String(run.shown));
+  // A link to one frame names it while that frame is still being drawn, so that a copy of the
+  // address made meanwhile leads to the same picture.
+  else if (stopAt !== undefined && !(run && run.ended)) params.set('frame', String(stopAt));
   if (square) params.set('aspect', 'square'); else params.delete('aspect');
   history.replaceState(null, '', `${location.pathname}?${params}`);
 }

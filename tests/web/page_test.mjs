@@ -67,7 +67,12 @@ function watchFrames(colours) {
     const key = (r << 16) | (g << 8) | b;
     if (!index.has(key)) index.set(key, i);
   }
-  window.seen = {digests: [], frames: [], times: [], end: null, paused: null, errors: []};
+  window.seen = {digests: [], frames: [], times: [], end: null, paused: null, errors: [], addresses: []};
+  const replaceState = history.replaceState.bind(history);
+  history.replaceState = (state, unused, url) => {
+    window.seen.addresses.push(String(url));
+    replaceState(state, unused, url);
+  };
   const digest = (rgba) => {
     let lo = 0x84222325;
     let hi = 0xCBF29CE4;
@@ -186,6 +191,9 @@ test('a link to one frame shows that frame, and the PNG saved is the one --frame
   const address = new URL(page.url()).searchParams;
   assert.equal(address.get('seed'), String(seed));
   assert.equal(address.get('frame'), String(frame));
+  const framesWritten = seen.addresses.map((url) => new URL(url, origin).searchParams.get('frame'));
+  assert.ok(framesWritten.length > 0, 'the address was written');
+  assert.deepEqual(framesWritten.filter((value) => value !== String(frame)), [], 'addresses written without the frame');
 
   const download = page.waitForEvent('download');
   await page.keyboard.press('s');
