@@ -121,21 +121,67 @@ function layout(width, height) {
 const enlarged = document.createElement('canvas');
 const enlargedContext = enlarged.getContext('2d');
 
-// Up by whole factors with nearest-neighbour (crisp pixels, even rows), then the rest of the way
-// with linear filtering.
-function render() {
+// Where the last whole drawing put the picture (null: none shown), so that a frame that changes
+// only part of it redraws only that part while the canvas keeps its size.
+let drawnPlace = null;
+
+function canvasSize() {
   const ratio = window.devicePixelRatio || 1;
-  const width = Math.max(1, Math.round(picture.clientWidth * ratio));
-  const height = Math.max(1, Math.round(picture.clientHeight * ratio));
+  return {width: Math.max(1, Math.round(picture.clientWidth * ratio)),
+    height: Math.max(1, Math.round(picture.clientHeight * ratio))};
+}
+
+function samePlace(a, b) {
+  return a.width === b.width && a.height === b.height && a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h;
+}
+
+// Up by whole factors with nearest-neighbour (crisp pixels, even rows), then the rest of the way
+// with linear filtering. With `areas` (where the frame changed), only the part of the picture
+// they reach is drawn again: each stage draws the whole picture, clipped, so that every pixel
+// comes out as a whole drawing makes it.
+function render(areas) {
+  const {width, height} = canvasSize();
+  const place = {width, height, ...layout(width, height)};
+  const showing = run && !run.ended && run.shown >= 0;
+  const context = picture.getContext('2d');
+  if (areas !== undefined && showing && drawnPlace && samePlace(place, drawnPlace)) {
+    if (areas.length === 0) return;
+    const {factorX, factorY} = place;
+    enlargedContext.save();
+    enlargedContext.beginPath();
+    for (const area of areas) enlargedContext.rect(area.x * factorX, area.y * factorY, area.w * factorX, area.h * factorY);
+    enlargedContext.clip();
+    enlargedContext.imageSmoothingEnabled = false;
+    enlargedContext.drawImage(frameCanvas, 0, 0, enlarged.width, enlarged.height);
+    enlargedContext.restore();
+    // The filter blends neighbouring pixels: what a changed pixel reaches ends within one frame
+    // pixel around it, and one canvas pixel more for the rounding.
+    const scaleX = place.w / Width;
+    const scaleY = place.h / Height;
+    context.save();
+    context.beginPath();
+    for (const area of areas) {
+      const left = Math.max(place.x, Math.floor(place.x + (area.x - 1) * scaleX) - 1);
+      const top = Math.max(place.y, Math.floor(place.y + (area.y - 1) * scaleY) - 1);
+      const right = Math.min(place.x + place.w, Math.ceil(place.x + (area.x + area.w + 1) * scaleX) + 1);
+      const bottom = Math.min(place.y + place.h, Math.ceil(place.y + (area.y + area.h + 1) * scaleY) + 1);
+      context.rect(left, top, right - left, bottom - top);
+    }
+    context.clip();
+    context.imageSmoothingEnabled = true;
+    context.imageSmoothingQuality = 'low';
+    context.drawImage(enlarged, place.x, place.y, place.w, place.h);
+    context.restore();
+    return;
+  }
   if (picture.width !== width || picture.height !== height) {
     picture.width = width;
     picture.height = height;
   }
-  const context = picture.getContext('2d');
   context.fillStyle = '#000';
   context.fillRect(0, 0, width, height);
-  if (!run || run.ended || run.shown < 0) return;
-  const place = layout(width, height);
+  drawnPlace = showing ? place : null;
+  if (!showing) return;
   if (enlarged.width !== Width * place.factorX || enlarged.height !== Height * place.factorY) {
     enlarged.width = Width * place.factorX;
     enlarged.height = Height * place.factorY;
@@ -147,19 +193,53 @@ function render() {
   context.drawImage(enlarged, place.x, place.y, place.w, place.h);
 }
 
+// The frame on the 320x200 canvas (null: none, or cleared).
+let painted = null;
+// A frame changes in tiles of this many pixels square: the dots of one frame and the next are
+// few and scattered, and redrawing only the tiles they touch saves most of the drawing.
+const Tile = 8;
+const tileColumns = Width / Tile;
+const changedTiles = new Uint8Array(tileColumns * (Height / Tile));
+
+// Paints a frame onto the 320x200 canvas where it differs from the one there, and returns where
+// that is: a list of rectangles ({x, y, w, h}), empty where nothing changed.
 function paintFrame(pixels) {
   const out = new Uint32Array(frameImage.data.buffer);
-  for (let i = 0; i < pixels.length; ++i) out[i] = palette[pixels[i]];
-  frameContext.putImageData(frameImage, 0, 0);
+  changedTiles.fill(painted === null ? 1 : 0);
+  for (let y = 0, i = 0; y < Height; ++y) {
+    const row = (y / Tile | 0) * tileColumns;
+    for (let x = 0; x < Width; ++x, ++i) {
+      if (painted !== null && pixels[i] === painted[i]) continue;
+      out[i] = palette[pixels[i]];
+      changedTiles[row + (x / Tile | 0)] = 1;
+    }
+  }
+  painted = pixels;
+  // Runs of changed tiles along each row of tiles.
+  const areas = [];
+  for (let row = 0; row < Height / Tile; ++row) {
+    for (let column = 0; column < tileColumns;) {
+      if (!changedTiles[row * tileColumns + column]) {
+        ++column;
+        continue;
+      }
+      const first = column;
+      while (column < tileColumns && changedTiles[row * tileColumns + column]) ++column;
+      const area = {x: first * Tile, y: row * Tile, w: (column - first) * Tile, h: Tile};
+      frameContext.putImageData(frameImage, 0, 0, area.x, area.y, area.w, area.h);
+      areas.push(area);
+    }
+  }
+  return areas;
 }
 
 function show(index) {
-  paintFrame(run.frames[index]);
+  const changed = paintFrame(run.frames[index]);
   // Frames before the one on show are never shown again.
   for (let i = run.shown; i >= 0 && i < index; ++i) run.frames[i] = null;
   run.shown = index;
   window.dotsphere.shown += 1;
-  render();
+  render(changed);
   updateStatus();
   announce('frame', {frame: index, seed: run.seed});
 }
@@ -169,6 +249,7 @@ function end() {
   run.ended = true;
   run.paused = false;
   frameContext.clearRect(0, 0, Width, Height);
+  painted = null;
   render();
   showText(run.text);
   updateStatus();
@@ -421,7 +502,7 @@ document.addEventListener('keydown', (event) => {
   event.preventDefault();
   if (!event.repeat) action();
 });
-new ResizeObserver(render).observe(picture);
+new ResizeObserver(() => render()).observe(picture);
 
 if (square) buttons.aspect.textContent = '4:3 picture';
 if (problems.length > 0) {

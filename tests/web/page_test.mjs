@@ -229,6 +229,20 @@ test('the keys: . steps to exactly the next frame, [ ] and Backspace set the rat
   // that frame's start.
   await page.keyboard.press(' ');
   await page.waitForFunction(() => window.seen.frames.at(-1) === 12, null, {timeout: 60000, polling: 100});
+
+  // Frames 11 and 12 were drawn only where they changed; drawn whole again (the aspect switched
+  // there and back), the picture is the same to the last pixel.
+  const pictureNow = () => page.evaluate(() => {
+    const picture = document.getElementById('picture');
+    return Array.from(picture.getContext('2d').getImageData(0, 0, picture.width, picture.height).data).join();
+  });
+  const drawnInParts = await pictureNow();
+  for (const aspect of ['square', null]) {
+    await page.keyboard.press('a');
+    await page.waitForFunction((expected) => new URL(location.href).searchParams.get('aspect') === expected, aspect,
+                               {timeout: 10000, polling: 50});
+  }
+  assert.ok(drawnInParts === await pictureNow(), 'the picture drawn in parts differs from the one drawn whole');
   for (const [key, title] of [[']', 'dotsphere - 0.2 Hz'], [']', 'dotsphere - 0.4 Hz'], ['[', 'dotsphere - 0.2 Hz'],
                               ['Backspace', 'dotsphere'], ['[', 'dotsphere'], [']', 'dotsphere - 0.2 Hz']]) {
     await page.keyboard.press(key);
