@@ -214,29 +214,33 @@ TEST_F(PacedRun, AViewerLeavingDuringALongFrameEndsItAndFinishesTheRestAtOnce) {
   EXPECT_EQ(viewer.idleFrames, std::vector<int>{0}) << "answered while the first frame was held";
 }
 
-// A loop's viewer: keeps when each frame came and the first frames of each run; the last frame
-// of each run and the first ones of the next are shown at a slow rate, the rest of a run at the
-// fastest, so that a pause at the turn shows as a frame held too long.
+// A loop's viewer: keeps when each frame came and the first frames of each run. The last frames
+// of each run and the first ones of the next are shown at a slow rate, from a moment it keeps,
+// the rest of a run at the fastest, so that a pause at the turn shows against the slow pace.
 class LoopViewer : public platform::Monitor {
  public:
+  using Clock = std::chrono::steady_clock;  // the monotonic clock, as the pacer's
   static constexpr double TurnRate = 20.0;
-  static constexpr int Runs = 4;
+  static constexpr int Runs = 5;
   static constexpr int KeptFrames = 4;
+  // Shown at the slow rate from the moment the frame before it ends.
+  static constexpr int FirstSlowFrame = AnimationFrames - KeptFrames;
 
   void Open() override {}
   Viewer Present(platform::FramePixels frame) override {
     const int run = presented_ / AnimationFrames;
     const int index = presented_ % AnimationFrames;
     ++presented_;
-    shownAt.push_back(std::chrono::steady_clock::now());
+    shownAt.push_back(Clock::now());
     if (index < KeptFrames) firstFrames[run].emplace_back(frame.begin(), frame.end());
     if (index == KeptFrames)
       for (int i = 0; i < 10; ++i) platform::ControlPace(platform::PaceControl::Faster);
-    // From the frame after this one on, the slow rate from now: the fastest may not have been kept up.
-    if (index == AnimationFrames - KeptFrames - 1) {
+    // Paused and resumed: the frame on show ends now, and the slow rate counts from here.
+    if (index == FirstSlowFrame - 1) {
       platform::ControlPace(platform::PaceControl::StartingRate);
       platform::ControlPace(platform::PaceControl::TogglePause);
       platform::ControlPace(platform::PaceControl::TogglePause);
+      slowFrom.push_back(Clock::now());
     }
     return run == Runs - 1 && index == KeptFrames ? Viewer::Gone : Viewer::Watching;
   }
@@ -244,13 +248,8 @@ class LoopViewer : public platform::Monitor {
   void Close() override {}
   void Abandon() noexcept override {}
 
-  // How long frame `index` of `run` was on show before the next one came.
-  double Shown(int run, int index) const {
-    const std::size_t at = static_cast<std::size_t>(run) * AnimationFrames + index;
-    return std::chrono::duration<double>(shownAt.at(at + 1) - shownAt.at(at)).count();
-  }
-
-  std::vector<std::chrono::steady_clock::time_point> shownAt;
+  std::vector<Clock::time_point> shownAt;
+  std::vector<Clock::time_point> slowFrom;  // in each run
   std::vector<std::vector<std::uint8_t>> firstFrames[Runs];
 
  private:
@@ -272,19 +271,27 @@ TEST_F(PacedRun, ALoopsLaterRunsAreItsFirstAgainAndFollowItWithoutAPause) {
   platform::EndRun();
   EXPECT_EQ(status, platform::ExitCtrlBreak) << "the viewer left during the last run";
   ASSERT_EQ(viewer.shownAt.size(), LoopViewer::Runs * AnimationFrames) << "each run shows every frame";
+  ASSERT_EQ(viewer.slowFrom.size(), static_cast<std::size_t>(LoopViewer::Runs));
+  const auto seconds = [](LoopViewer::Clock::duration d) { return std::chrono::duration<double>(d).count(); };
   constexpr double Frame = 1.0 / LoopViewer::TurnRate;
-  // A frame is never cut short; a late one only on a loaded machine now and then, so of the turns
-  // the quickest tells.
+  // When each run's last slow frames have had their time, and so the next run should start.
+  constexpr double SlowFrames = AnimationFrames - LoopViewer::FirstSlowFrame;
+  // A frame may come late on a loaded machine, never early: where the next run starts shows in
+  // the earliest of its frames that its pace allows, and the quickest turn tells.
   double quickestTurn = 1e9;
   for (int run = 0; run + 1 < LoopViewer::Runs; ++run) {
     EXPECT_TRUE(viewer.firstFrames[run + 1] == viewer.firstFrames[0]) << "run " << run + 2 << " is not the first again";
-    const double turn = viewer.Shown(run, AnimationFrames - 1);
-    quickestTurn = std::min(quickestTurn, turn);
-    EXPECT_GE(turn, 0.9 * Frame) << "the last frame of run " << run + 1 << " was cut short";
-    for (int index = 0; index + 1 < LoopViewer::KeptFrames; ++index)
-      EXPECT_GE(viewer.Shown(run + 1, index), 0.9 * Frame) << "run " << run + 2 << " rushed frame " << index;
+    const LoopViewer::Clock::time_point due = viewer.slowFrom[run];
+    double start = 1e9;
+    for (int index = 1; index < LoopViewer::KeptFrames; ++index) {
+      const LoopViewer::Clock::time_point shown = viewer.shownAt[(run + 1) * AnimationFrames + index];
+      start = std::min(start, seconds(shown - due) - (SlowFrames + index) * Frame);
+    }
+    EXPECT_GE(start, -0.001) << "run " << run + 2 << " started before the last frame of run " << run + 1
+                             << " had its time, or rushed its first frames";
+    quickestTurn = std::min(quickestTurn, start);
   }
-  EXPECT_LT(quickestTurn, 1.5 * Frame) << "the last frame of a run is held past its time before the next run";
+  EXPECT_LT(quickestTurn, Frame / 2) << "the next run starts a pause after the last frame of the run before";
 }
 
 }  // namespace

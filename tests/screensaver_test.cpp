@@ -48,8 +48,9 @@ constexpr double Patience = 20;
 constexpr std::uint32_t Seed = 77;
 // Slow enough that most shots find one frame whole, fast enough to see several in a moment.
 constexpr const char* Rate = "10";
-// How far past the last frame seen the next shot may be.
-constexpr int Ahead = 40;
+// How far past the last frame seen the next shot may be: a second at the loop's rate below, and
+// more at the others, for a test that a loaded machine holds up.
+constexpr int Ahead = 100;
 // Not black, so that a window the run leaves unpainted shows.
 constexpr std::uint32_t Background = 0x336699;
 
@@ -312,7 +313,8 @@ TEST_F(ScreensaverTest, RootAloneDrawsOnTheScreenOpensNoWindowAndLetsTheServersS
 
 TEST_F(ScreensaverTest, ALoopGoesOnDrawingItsRunsFramesPastTheLastOne) {
   WriteFrames();
-  const Window window = x11.CreateWindow("not ours", 400, 300, Background);
+  // Small, as every frame's picture is kept.
+  const Window window = x11.CreateWindow("not ours", 200, 150, Background);
   bool ended = false;
   // Fast enough to reach the turn soon, slow enough that the shots see most frames.
   const ProcessResult result = RunOnSession({"--seed", std::to_string(Seed), "--rate", "100"},
