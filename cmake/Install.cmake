@@ -64,11 +64,15 @@ add_custom_target(dotsphere_reference_files ALL DEPENDS ${reference_files})
 
 configure_file(data/dotsphere.metainfo.xml.in ${reference}/${DOTSPHERE_APPSTREAM_ID}.metainfo.xml @ONLY)
 
-# On Windows the program is one file that carries its libraries: the ZIP holds it, the README,
+# On Windows the program is one file that carries its libraries: the ZIP holds it and its
+# screensaver (the same program without a console, named .scr), the README,
 # the licence, and the licences of what it carries (script/windows puts them beside the
 # libraries it builds).
 if(WIN32)
   install(TARGETS dotsphere RUNTIME DESTINATION .)
+  if(TARGET dotsphere_screensaver)
+    install(TARGETS dotsphere_screensaver RUNTIME DESTINATION .)
+  endif()
   install(FILES README.md LICENSE CHANGELOG.md DESTINATION .)
   if(DOTSPHERE_WINDOWS_DEPS AND EXISTS ${DOTSPHERE_WINDOWS_DEPS}/share/licences)
     install(DIRECTORY ${DOTSPHERE_WINDOWS_DEPS}/share/licences/ DESTINATION licences)

@@ -3,6 +3,7 @@
 // shape, centred on black, follows its size, and is left as it was when a signal ends the run.
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -484,6 +486,144 @@ INSTANTIATE_TEST_SUITE_P(
                                  "dotsphere: invalid XSCREENSAVER_WINDOW 'screen': expected an X window's id from 1 "
                                  "to 4294967295, decimal or 0x-hexadecimal"}),
     [](const testing::TestParamInfo<NoSuchWindow>& info) { return std::string(info.param.what); });
+
+// Windows' screensaver, dotsphere.scr, started as Windows starts it, under Wine.
+class WindowsScreensaverTest : public ScreensaverTest {
+ protected:
+  void SetUp() override {
+    if (!testing_support::ProgramIsForWindows()) GTEST_SKIP() << "Windows' screensaver is the Windows build's";
+    ScreensaverTest::SetUp();
+  }
+
+  ProcessResult RunScreensaver(std::vector<std::string> arguments, const std::function<void(int)>& whileRunning) {
+    arguments.insert(arguments.begin(), testing_support::WindowsCompanion("dotsphere_screensaver"));
+    return testing_support::RunProcess(arguments,
+                                       [&](int pid) {
+                                         whileRunning(pid);
+                                         AwaitEndOrKill(pid, 0);
+                                       },
+                                       {"DISPLAY=" + x11.Name()});
+  }
+
+  // Whether the run has ended, without reaping it: RunProcess does that.
+  static bool Ended(int pid) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+  }
+};
+
+// The settings' little monitor, a window of another program's: the preview is drawn inside it,
+// every picture a frame's, and ends when that window goes.
+class WindowsPreviews : public WindowsScreensaverTest, public testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(WindowsPreviews, ShowTheFramesInsideTheWindowGivenAndEndWithIt) {
+  WriteFrames();
+  // The window's owner writes its handle, and destroys it when its input ends.
+  const fs::path handleFile = scratchFolder.path() / "handle";
+  const std::string owner = "DISPLAY='" + x11.Name() + "' exec '" +
+                            testing_support::WindowsCompanion("dotsphere_preview_parent") + "' 152 112 >'" +
+                            handleFile.string() + "'";
+  // Its input is the test's alone: a run that held it too would keep the window for ever.
+  FILE* parent = popen(owner.c_str(), "we");
+  ASSERT_NE(parent, nullptr);
+  std::string handle;
+  const bool written = WaitUntil(
+      [&] {
+        std::ifstream in(handleFile);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        handle = text.substr(0, text.find_first_of("\r\n"));
+        return text.find('\n') != std::string::npos;
+      },
+      Patience);
+  const std::optional<Window> window = x11.WaitForWindow("preview parent", Patience);
+  if (!written || !window) {
+    pclose(parent);
+    FAIL() << "the preview's window did not appear";
+  }
+  std::vector<std::string> arguments = GetParam();
+  for (std::string& argument : arguments)
+    if (const std::size_t at = argument.find("{handle}"); at != std::string::npos) argument.replace(at, 8, handle);
+  arguments.insert(arguments.end(), {"--seed", std::to_string(Seed), "--rate", Rate});
+  bool ended = false;
+  const ProcessResult result = RunScreensaver(arguments, [&](int pid) {
+    ExpectFrames(*window, 3, "the preview in " + handle);
+    pclose(parent);
+    parent = nullptr;
+    ended = AwaitEndOrKill(pid, Patience);
+  });
+  if (parent != nullptr) pclose(parent);
+  EXPECT_TRUE(ended) << "the preview went on without its window";
+  // As the window closed.
+  EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak) << result.err;
+  EXPECT_EQ(result.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, WindowsPreviews,
+                         testing::Values(std::vector<std::string>{"/p", "{handle}"},
+                                         std::vector<std::string>{"/P:{handle}"}),
+                         [](const testing::TestParamInfo<std::vector<std::string>>& info) {
+                           return std::string(info.param.size() == 2 ? "Apart" : "AfterAColon");
+                         });
+
+// Opened from Explorer or the settings' Settings button: a box says there is nothing to set,
+// and Enter dismisses it.
+TEST_F(WindowsScreensaverTest, SettingsSayThereIsNothingToSet) {
+  // Which gives the box the focus, as a desktop does.
+  ASSERT_TRUE(x11.StartWindowManager(Patience));
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"/c"}, {}}) {
+    const std::string what = arguments.empty() ? "no argument" : arguments[0];
+    bool ended = false;
+    const ProcessResult result = RunScreensaver(arguments, [&](int pid) {
+      ASSERT_TRUE(x11.WaitForWindow("dotsphere", Patience)) << what << ": no box appeared";
+      ended = WaitUntil([&] { return x11.PressKeys("Return") && WaitUntil([&] { return Ended(pid); }, 0.5); },
+                        Patience);
+    });
+    EXPECT_TRUE(ended) << what << ": Enter did not dismiss the box";
+    EXPECT_EQ(result.exitStatus, platform::ExitFinished) << what << ": " << result.err;
+    EXPECT_EQ(result.out + result.err, "") << what;
+  }
+}
+
+struct ComingBack {
+  const char* what;
+  // Done again and again until the run ends: the first input may come before the window hears.
+  std::function<bool(X11Session&, int attempt)> act;
+};
+
+class WindowsScreensaverShown : public WindowsScreensaverTest, public testing::WithParamInterface<ComingBack> {};
+
+TEST_P(WindowsScreensaverShown, RunsFullscreenUntilTheViewerComesBack) {
+  bool ended = false;
+  const ProcessResult result = RunScreensaver({"/S", "--seed", std::to_string(Seed)}, [&](int pid) {
+    const std::optional<Window> window = x11.WaitForWindow("dotsphere", Patience);
+    ASSERT_TRUE(window) << "no window appeared";
+    // Wine's desktop may be larger than the screen: it keeps the size of the first screen its
+    // server met.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          const auto geometry = x11.GeometryOf(*window);
+          return geometry && geometry->x == 0 && geometry->y == 0 && geometry->width >= 800 && geometry->height >= 600;
+        },
+        Patience))
+        << "the window did not cover the screen";
+    int attempt = 0;
+    ended = WaitUntil([&] { return GetParam().act(x11, attempt++) && WaitUntil([&] { return Ended(pid); }, 0.5); },
+                      Patience);
+  });
+  EXPECT_TRUE(ended) << GetParam().what << " did not end it";
+  EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak) << result.err;
+  EXPECT_EQ(result.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, WindowsScreensaverShown,
+    testing::Values(ComingBack{"AKey", [](X11Session& x11, int) { return x11.PressKeys("a"); }},
+                    // Back and forth across the screen: each move is far beyond a brush against the mouse.
+                    ComingBack{"AMouseMove",
+                               [](X11Session& x11, int attempt) {
+                                 return attempt % 2 == 0 ? x11.MovePointer(200, 150) : x11.MovePointer(600, 450);
+                               }}),
+    [](const testing::TestParamInfo<ComingBack>& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace dotsphere

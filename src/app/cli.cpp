@@ -6,9 +6,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/options.hpp"
 #include "app/reference.hpp"
+#include "app/screensaver_call.hpp"
 #include "host/environment.hpp"
 #include "host/monitors.hpp"
 #include "host/output/escape_controls.hpp"
@@ -19,7 +22,9 @@
 #include "numeric/trig_check.hpp"
 #include "platform/exit_status.hpp"
 #include "platform/host.hpp"
+#include "platform/module_loader.hpp"
 #include "platform/process.hpp"
+#include "platform/system.hpp"
 #include "scene/animation.hpp"
 #include "scene/cloud.hpp"
 
@@ -71,6 +76,23 @@ bool TakeScreensaverWindow(Options& options, const host::MonitorChoice& choice) 
   }
   options.loop = true;
   return true;
+}
+
+// What the screensaver's settings say: it takes the command line's options, but Windows
+// passes none.
+constexpr std::string_view NothingToSet =
+    "dotsphere has nothing to set: it shows the original's 201 dots turning on a sphere, placed "
+    "anew from the clock each time, until a key, a click or a move of the mouse.";
+
+// The call that Windows makes of a screensaver, where this program is one.
+std::optional<ScreensaverCall> CallAsScreensaver(std::span<const char* const> arguments) {
+  if (platform::ThisSystem != platform::System::Windows) return std::nullopt;
+  try {
+    if (!IsScreensaverFile(platform::ProgramFile())) return std::nullopt;
+  } catch (const std::filesystem::filesystem_error&) {
+    return std::nullopt;
+  }
+  return ReadScreensaverCall(arguments);
 }
 
 int Run(Options options) {
@@ -143,7 +165,21 @@ int RunCommandLine(std::span<const char* const> arguments) {
   }
   Options options;
   try {
-    options = ParseOptions(arguments);
+    const std::optional<ScreensaverCall> screensaver = CallAsScreensaver(arguments);
+    if (screensaver && screensaver->mode == ScreensaverMode::Settings) {
+      platform::ShowNote(screensaver->window, "dotsphere", std::string(NothingToSet));
+      return platform::ExitFinished;
+    }
+    std::vector<const char*> given;
+    if (screensaver) {
+      for (const std::string& option : screensaver->options) given.push_back(option.c_str());
+      arguments = arguments.subspan(screensaver->taken);
+    }
+    given.insert(given.end(), arguments.begin(), arguments.end());
+    options = ParseOptions(given);
+    if (screensaver && screensaver->mode == ScreensaverMode::Preview)
+      options.monitorOptions.previewParent = screensaver->window;
+    if (screensaver && screensaver->mode == ScreensaverMode::Show) options.monitorOptions.endsAtInput = true;
   } catch (const UsageError& error) {
     Complain(error.what());
     std::fprintf(stderr, "Try '%s --help' for more information.\n", std::string(ProgramName()).c_str());

@@ -20,6 +20,11 @@ struct MonitorOptions {
   // The X window that the window display draws into instead of opening one of its own, as a
   // screensaver does; 0 for the screen's root window.
   std::optional<std::uint32_t> foreignWindow;
+  // Windows' screensaver preview: the system's window that the picture is shown inside.
+  std::optional<std::uint64_t> previewParent;
+  // A screensaver's picture, which a key, a click or the pointer moved ends as closing the
+  // window does.
+  bool endsAtInput = false;
 };
 
 }  // namespace dotsphere::host

@@ -1,6 +1,7 @@
 #pragma once
 // The process and its standard streams, as the program expects to find them.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,11 @@ ClosedStreams PrepareProcess();
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 bool IsTerminal(StandardStream stream);
+
+// Shows `text` to someone who may have no console, as a screensaver's settings do: in a box of
+// the system's own over the window `owner` (0: none), until it is dismissed; where there are no
+// such boxes, on standard output.
+void ShowNote(std::uint64_t owner, const std::string& title, const std::string& text);
 
 enum class Answer { Yes, No, Silent, Broke };
 

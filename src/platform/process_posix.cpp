@@ -68,6 +68,11 @@ ClosedStreams PrepareProcess() {
 
 bool IsTerminal(StandardStream stream) { return isatty(DescriptorOf(stream)) == 1; }
 
+void ShowNote(std::uint64_t, const std::string&, const std::string& text) {
+  std::fputs((text + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
 // The child's "no": a status of its own, apart from 1, which a library's own ending (Xlib's
 // or a sanitizer's report of a crash) also gives.
 constexpr int AnsweredNo = 3;

@@ -17,6 +17,9 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 
 bool IsTerminal(StandardStream) { return false; }
 
+// A worker has no boxes to show: the page shows what the worker writes.
+void ShowNote(std::uint64_t, const std::string&, const std::string& text) { std::puts(text.c_str()); }
+
 // No processes to ask apart: the question is asked here.
 Answer AskApart(bool (*question)(), double) { return question() ? Answer::Yes : Answer::No; }
 

@@ -65,6 +65,11 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return arguments;
 }
 
+void ShowNote(std::uint64_t owner, const std::string& title, const std::string& text) {
+  MessageBoxW(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(owner)), Widened(text).c_str(), Widened(title).c_str(),
+              MB_OK | MB_ICONINFORMATION);
+}
+
 void GiveBackConsoleCodePage() noexcept {
   const auto codePage = static_cast<UINT>(InterlockedExchange(&savedCodePage, 0));
   if (codePage != 0) SetConsoleOutputCP(codePage);

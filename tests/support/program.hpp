@@ -22,4 +22,8 @@ inline std::string ProgramName() {
 // names it and DOTSPHERE_TEST_PROGRAM_SYSTEM is "windows". The system's own names differ.
 bool ProgramIsForWindows();
 
+// Another program of the Windows build beside that one, started as it is: its CMake target's
+// name, such as "dotsphere_screensaver" (dotsphere.scr).
+std::string WindowsCompanion(const std::string& target);
+
 }  // namespace dotsphere::testing_support

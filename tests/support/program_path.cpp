@@ -1,6 +1,7 @@
 #include "program.hpp"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 #ifndef DOTSPHERE_BINARY
@@ -13,6 +14,10 @@ const std::string Program = [] {
   const char* other = std::getenv("DOTSPHERE_TEST_PROGRAM");
   return std::string(other != nullptr && *other != '\0' ? other : DOTSPHERE_BINARY);
 }();
+
+std::string WindowsCompanion(const std::string& target) {
+  return (std::filesystem::path(Program).parent_path() / ("start-" + target)).string();
+}
 
 bool ProgramIsForWindows() {
   const char* system = std::getenv("DOTSPHERE_TEST_PROGRAM_SYSTEM");

@@ -201,6 +201,12 @@ bool X11Session::SendKey(Window window, const std::string& key, bool press) {
   return done;
 }
 
+bool X11Session::MovePointer(int x, int y) {
+  const int pid = Spawn(Environment(), {"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 std::optional<Screenshot> X11Session::CaptureScreen() { return Capture(DefaultRootWindow(display_)); }
 
 std::optional<Screenshot> X11Session::Capture(Window window) {

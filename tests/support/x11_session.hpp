@@ -80,6 +80,8 @@ class X11Session {
   // One key (an X keysym's name) pressed or let go in the window, as the server sends it: a key
   // pressed again before it is let go is what a key held down sends as it repeats.
   bool SendKey(Window window, const std::string& key, bool press);
+  // Moves the pointer to that place on the screen, as a mouse would; false when xdotool fails.
+  bool MovePointer(int x, int y);
   void RequestClose(Window window);                   // WM_PROTOCOLS / WM_DELETE_WINDOW
   void Resize(Window window, int width, int height);  // as a user dragging its border
   // A window of this session's own, mapped, as a screensaver daemon makes one for its module;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -25,6 +26,7 @@
 #include "host/window/window_drivers.hpp"
 #include "host/window/window_icon.hpp"
 #include "host/window/window_screenshot.hpp"
+#include "platform/preview_window.hpp"
 #include "platform/process.hpp"
 #include "platform/x11_guard.hpp"
 
@@ -225,6 +227,10 @@ bool TakesArgbWords(const SDL_Surface& surface) {
 // Within the shortest time an X server waits for input before its screensaver starts, a second.
 constexpr auto ActivityNoteEvery = std::chrono::milliseconds(500);
 
+// How far the pointer may stray, in pixels each way, before it ends a screensaver: a mouse
+// on a desk that someone brushes against moves by a pixel or two.
+constexpr int PointerSlack = 4;
+
 constexpr int SendBandRows = 4;
 constexpr int SendBands = platform::ScreenHeight / SendBandRows;
 
@@ -261,6 +267,11 @@ class WindowMonitor final : public platform::Monitor {
       OpenForeign(*options_.foreignWindow);
       return;
     }
+    if (options_.previewParent) {
+      OpenPreview(*options_.previewParent);
+      return;
+    }
+    if (options_.endsAtInput) SDL_ShowCursor(SDL_DISABLE);
     const PixelRect placement = StartingPlacement(options_);
     // Hidden until its surface is made, which may replace the window with one of its own (where
     // the surface is a texture on the GPU): only the window that shows the picture ever appears.
@@ -296,10 +307,11 @@ class WindowMonitor final : public platform::Monitor {
     if (const std::string lost = platform::TakeWindowError(); !lost.empty())
       throw platform::HostError("lost the window: " + lost);
     if (window_ == nullptr) return Viewer::Gone;
-    if (!HandleEvents()) {
+    if (!HandleEvents() || PreviewGone()) {
       Destroy();
       return Viewer::Gone;
     }
+    resend_ = resend_ || preview_ != nullptr;
     Draw(frame);
     ++shownFrame_;
     ShowTitle();
@@ -316,11 +328,12 @@ class WindowMonitor final : public platform::Monitor {
       const std::string lost = platform::TakeWindowError();
       throw platform::HostError("lost the window: " + (lost.empty() ? std::string("destroyed from outside") : lost));
     }
-    if (!HandleEvents()) {
+    if (!HandleEvents() || PreviewGone()) {
       Destroy();
       return Viewer::Gone;
     }
     // A resize or an expose while the frame is held is answered now, not with the next frame.
+    resend_ = resend_ || preview_ != nullptr;
     if (repaint_ || resend_) Draw(frame);
     ShowTitle();
     KeepScreenAwake(!foreign_ && !platform::CurrentPace().paused);
@@ -370,6 +383,38 @@ class WindowMonitor final : public platform::Monitor {
     ShowBlack();
   }
 
+  // Draws into the window that Windows hands a screensaver for its preview, until it goes. The
+  // window is its owner's, who may paint it over at any time: each picture is sent whole.
+  void OpenPreview(std::uint64_t handle) {
+    std::string reason;
+    const std::string name = "the preview window " + std::to_string(handle);
+    preview_ = platform::FindPreviewWindow(handle, reason);
+    if (preview_ == nullptr) throw platform::HostError("cannot draw into " + name + ": " + reason);
+    platform::HeldErrorOutput held;
+    window_ = SDL_CreateWindowFrom(preview_);
+    foreign_ = window_ != nullptr;
+    if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
+      const std::string failure = SDL_GetError();
+      Destroy();
+      throw platform::HostError("cannot draw into " + name + ": " + WithTheirWords(failure, held.Release()));
+    }
+    ShowBlack();
+  }
+
+  // Whether the preview's window has gone, which ends the preview as closing the window does.
+  bool PreviewGone() const { return preview_ != nullptr && !platform::PreviewShown(preview_); }
+
+  // Whether the viewer has come back to a screensaver: a key, a click, or the pointer moved
+  // further than a brush against the mouse would.
+  bool EndsScreensaver(const SDL_Event& event) {
+    if (!options_.endsAtInput) return false;
+    if (event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN) return true;
+    if (event.type != SDL_MOUSEMOTION) return false;
+    if (!pointerStart_) pointerStart_ = SDL_Point{event.motion.x, event.motion.y};
+    return std::abs(event.motion.x - pointerStart_->x) > PointerSlack ||
+           std::abs(event.motion.y - pointerStart_->y) > PointerSlack;
+  }
+
   static std::string WindowName(std::uint32_t id) {
     if (id == 0) return "the screen's root window";
     char name[32];
@@ -389,7 +434,7 @@ class WindowMonitor final : public platform::Monitor {
   bool HandleEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-      if (event.type == SDL_QUIT) return false;
+      if (event.type == SDL_QUIT || EndsScreensaver(event)) return false;
       if (event.type == SDL_WINDOWEVENT) {
         switch (event.window.event) {
           case SDL_WINDOWEVENT_CLOSE:
@@ -553,6 +598,7 @@ class WindowMonitor final : public platform::Monitor {
       platform::PrepareToDestroy(window_);
       SDL_DestroyWindow(window_);
     }
+    preview_ = nullptr;
     window_ = nullptr;
     surface_ = nullptr;
     foreign_ = false;
@@ -561,6 +607,8 @@ class WindowMonitor final : public platform::Monitor {
   MonitorOptions options_;
   SDL_Window* window_ = nullptr;
   bool foreign_ = false;       // window_ is another program's: SDL neither destroys nor unmaps it
+  void* preview_ = nullptr;    // the window of a screensaver's preview, or null
+  std::optional<SDL_Point> pointerStart_;  // where a screensaver first saw the pointer
   bool keepingAwake_ = false;  // the screensaver held off through SDL
   std::chrono::steady_clock::time_point nextActivityNote_;  // to the X server; never yet: none
   SDL_Surface* surface_ = nullptr;                          // the window's, owned by SDL; a new one after each resize
