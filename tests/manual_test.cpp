@@ -155,6 +155,8 @@ TEST(Completions, DescribeEachOptionByItsWholeFirstClause) {
       {"display", "where the picture is shown"},
   };
   for (const auto& [option, description] : cases) {
+    // The completions are this build's: Windows has no X window to draw into.
+    if (!platform::Has(FindOption("--" + std::string(option))->systems, platform::ThisSystem)) continue;
     const std::size_t line = fish.find("-l " + std::string(option) + " ");
     ASSERT_NE(line, std::string::npos) << option;
     const std::string fishLine = fish.substr(line, fish.find('\n', line) - line);

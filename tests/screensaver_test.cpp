@@ -575,8 +575,8 @@ TEST_F(WindowsScreensaverTest, SettingsSayThereIsNothingToSet) {
     bool ended = false;
     const ProcessResult result = RunScreensaver(arguments, [&](int pid) {
       ASSERT_TRUE(x11.WaitForWindow("dotsphere", Patience)) << what << ": no box appeared";
-      ended = WaitUntil([&] { return x11.PressKeys("Return") && WaitUntil([&] { return Ended(pid); }, 0.5); },
-                        Patience);
+      ended =
+          WaitUntil([&] { return x11.PressKeys("Return") && WaitUntil([&] { return Ended(pid); }, 0.5); }, Patience);
     });
     EXPECT_TRUE(ended) << what << ": Enter did not dismiss the box";
     EXPECT_EQ(result.exitStatus, platform::ExitFinished) << what << ": " << result.err;

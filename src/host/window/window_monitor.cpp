@@ -606,10 +606,10 @@ class WindowMonitor final : public platform::Monitor {
 
   MonitorOptions options_;
   SDL_Window* window_ = nullptr;
-  bool foreign_ = false;       // window_ is another program's: SDL neither destroys nor unmaps it
-  void* preview_ = nullptr;    // the window of a screensaver's preview, or null
+  bool foreign_ = false;                   // window_ is another program's: SDL neither destroys nor unmaps it
+  void* preview_ = nullptr;                // the window of a screensaver's preview, or null
   std::optional<SDL_Point> pointerStart_;  // where a screensaver first saw the pointer
-  bool keepingAwake_ = false;  // the screensaver held off through SDL
+  bool keepingAwake_ = false;              // the screensaver held off through SDL
   std::chrono::steady_clock::time_point nextActivityNote_;  // to the X server; never yet: none
   SDL_Surface* surface_ = nullptr;                          // the window's, owned by SDL; a new one after each resize
   WindowLayout layout_;
