@@ -61,13 +61,30 @@ void WholeRun(benchmark::State& state) {
 }
 BENCHMARK(WholeRun)->Unit(benchmark::kMillisecond);
 
-void WholeRunWithFrames(benchmark::State& state) {
-  const fs::path folder = ScratchFolder();
-  host::FrameWriter writer(folder, AnimationFrames);
-  for (auto _ : state) RunOnce(&writer);
-  fs::remove_all(folder);
+// Into a fresh folder, and into one that holds the frames already, each replaced. In wall
+// time: what the file system does at a rename is not the process's.
+void WholeRunWithFrames(benchmark::State& state, bool full) {
+  const fs::path scratch = ScratchFolder();
+  const fs::path folder = scratch / "frames";
+  if (full) {
+    fs::create_directory(folder);
+    host::FrameWriter writer(folder, AnimationFrames);
+    RunOnce(&writer);
+  }
+  for (auto _ : state) {
+    if (!full) {
+      state.PauseTiming();
+      fs::remove_all(folder);
+      fs::create_directory(folder);
+      state.ResumeTiming();
+    }
+    host::FrameWriter writer(folder, AnimationFrames);
+    RunOnce(&writer);
+  }
+  fs::remove_all(scratch);
 }
-BENCHMARK(WholeRunWithFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WholeRunWithFrames, Fresh, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(WholeRunWithFrames, Full, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void WholeRunWithRecord(benchmark::State& state) {
   const fs::path folder = ScratchFolder();

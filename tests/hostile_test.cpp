@@ -324,6 +324,8 @@ TEST_P(ReplacedFiles, KeepTheirPermissionsAndOwner) {
   std::string start(4, '\0');
   std::ifstream(replaced).read(start.data(), 4);
   EXPECT_EQ(start, recording ? "GIF8" : "\x89PNG");
+  EXPECT_EQ(Leftovers(scratch), std::vector<std::string>{}) << "the replaced file is gone";
+  EXPECT_EQ(Leftovers(frames), std::vector<std::string>{}) << "the replaced file is gone";
   if (c.replaced == Replaced::LinkedRecording) {
     EXPECT_TRUE(fs::is_symlink(given)) << "the link stays";
   }

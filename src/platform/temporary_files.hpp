@@ -31,7 +31,8 @@ struct Commit {
 // Renames the temporary onto `name` in its own folder, which `folder` (empty: the current
 // folder) must still name, and forgets it, as one step for the signal path. What stands at
 // `name` is never followed: a regular file there is replaced by one with its permissions, and
-// its owner and group where the process may give them; a link or anything else is left alone.
+// its owner and group where the process may give them, without making the file system write
+// the new one out first; a link or anything else is left alone.
 // Unless committed, the temporary is still registered.
 Commit CommitTemporary(int slot, const std::string& folder, const std::string& name) noexcept;
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string_view>
 
 #include "platform/file_kind_posix.hpp"
@@ -90,6 +91,27 @@ void KeepPermissions(int file, const struct stat& replaced) noexcept {
 }
 
 Commit Failed(int error) { return {Commit::Outcome::Failed, error, FileKind::Missing}; }
+
+// Puts the temporary at `name` by swapping the two, then removes the replaced file under the
+// temporary's name. A rename onto an existing file makes ext4 write the new file's data out
+// at once (its auto_da_alloc), which cost more than the whole run when the frames were written
+// again into a full folder; the swap does not, and the name still holds a whole file at every
+// moment. Should something other than a regular file have taken the name meanwhile, it is
+// swapped back and left alone. Nothing when the file system cannot swap: then the caller renames.
+std::optional<Commit> ExchangeWithReplaced(Slot& entry, const std::string& name) noexcept {
+  if (renameat2(entry.folder, entry.name.data(), entry.folder, name.c_str(), RENAME_EXCHANGE) != 0) {
+    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return std::nullopt;
+    return Failed(errno);
+  }
+  struct stat swapped {};
+  if (fstatat(entry.folder, entry.name.data(), &swapped, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(swapped.st_mode)) {
+    (void)renameat2(entry.folder, entry.name.data(), entry.folder, name.c_str(), RENAME_EXCHANGE);
+    return Commit{Commit::Outcome::InTheWay, 0, KindOfMode(swapped.st_mode)};
+  }
+  unlinkat(entry.folder, entry.name.data(), 0);
+  Release(entry);
+  return Commit{};
+}
 
 // Short and random, so that it fits beside any legal name and a temporary left by a killed run
 // never stands in the way.
@@ -169,6 +191,7 @@ Commit CommitTemporary(int slot, const std::string& folder, const std::string& n
   if (fstatat(entry.folder, name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0) {
     if (!S_ISREG(replaced.st_mode)) return {Commit::Outcome::InTheWay, 0, KindOfMode(replaced.st_mode)};
     KeepPermissions(entry.file, replaced);
+    if (const std::optional<Commit> exchanged = ExchangeWithReplaced(entry, name)) return *exchanged;
   } else if (errno != ENOENT) {
     return Failed(errno);
   }
