@@ -73,10 +73,7 @@ bool Await(wl_display* display, const std::function<bool()>& done, Clock::time_p
   return true;
 }
 
-void OnSyncDone(void* data, wl_callback* callback, std::uint32_t) {
-  *static_cast<bool*>(data) = true;
-  wl_callback_destroy(callback);
-}
+void OnSyncDone(void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }
 const wl_callback_listener SyncListener{OnSyncDone};
 
 // Whether the compositor has answered everything asked before, by the deadline.
@@ -84,8 +81,11 @@ bool RoundTrip(wl_display* display, Clock::time_point deadline) {
   bool done = false;
   wl_callback* callback = wl_display_sync(display);
   wl_callback_add_listener(callback, &SyncListener, &done);
-  return Await(
+  const bool answered = Await(
       display, [&] { return done; }, deadline);
+  // Also one the compositor never answered.
+  wl_callback_destroy(callback);
+  return answered;
 }
 
 // Why the connection failed, to follow the compositor's name.
