@@ -1,8 +1,19 @@
 # The Debian package: `cpack -G DEB` in the build folder. Its runtime dependencies are computed
 # by dpkg-shlibdeps from the libraries the programs and the video recorder module link.
 
-set(DOTSPHERE_MAINTAINER "dotsphere authors <dotsphere@dotsphere.example>" CACHE STRING
-    "The Debian package's maintainer, as \"Name <address>\"")
+# Whoever makes the package maintains it, so there is no default address: the setting, or else
+# DEBFULLNAME and DEBEMAIL, which Debian's packaging tools read for the same purpose. Without
+# either, cpack refuses to make the package (PackageCheck.cmake).
+set(DOTSPHERE_MAINTAINER "" CACHE STRING
+    "The Debian package's maintainer, as \"Name <address>\" (default: DEBFULLNAME <DEBEMAIL>)")
+set(dotsphere_maintainer "${DOTSPHERE_MAINTAINER}")
+if(NOT dotsphere_maintainer AND DEFINED ENV{DEBEMAIL})
+  if(DEFINED ENV{DEBFULLNAME})
+    set(dotsphere_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+  else()
+    set(dotsphere_maintainer "$ENV{DEBEMAIL}")
+  endif()
+endif()
 
 set(CPACK_PACKAGE_NAME dotsphere)
 # Windows: dotsphere-VERSION-windows-x86_64.zip, `cpack -G ZIP` in the build folder.
@@ -14,7 +25,7 @@ if(WIN32)
   return()
 endif()
 set(CPACK_PACKAGE_VENDOR "the dotsphere authors")
-set(CPACK_PACKAGE_CONTACT "${DOTSPHERE_MAINTAINER}")
+set(CPACK_PACKAGE_CONTACT "${dotsphere_maintainer}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -79,7 +90,7 @@ file(WRITE ${PROJECT_BINARY_DIR}/debian/changelog
 
   * Release ${PROJECT_VERSION}; the changes are listed in CHANGELOG.md.
 
- -- ${DOTSPHERE_MAINTAINER}  ${weekday_name}, ${day} ${month_name} ${year} 00:00:00 +0000
+ -- ${dotsphere_maintainer}  ${weekday_name}, ${day} ${month_name} ${year} 00:00:00 +0000
 ")
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
                    COMMAND ${DOTSPHERE_GZIP} -9nkf ${PROJECT_BINARY_DIR}/debian/changelog

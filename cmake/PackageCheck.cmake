@@ -5,4 +5,8 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   if(NOT DOTSPHERE_SHLIBDEPS)
     message(FATAL_ERROR "dotsphere: the package's dependencies are computed by dpkg-shlibdeps: install dpkg-dev")
   endif()
+  if(NOT CPACK_PACKAGE_CONTACT)
+    message(FATAL_ERROR "dotsphere: the package names its maintainer: configure with "
+                        "-DDOTSPHERE_MAINTAINER=\"Name <address>\" or set DEBFULLNAME and DEBEMAIL")
+  endif()
 endif()
