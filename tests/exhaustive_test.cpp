@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <span>
 #include <sstream>
 
 #include "support/process.hpp"
@@ -69,6 +70,11 @@ struct Buffers {
     for (std::size_t i = 0; i < CheckedCount; ++i) pointers[i] = checked[i].data();
     return pointers;
   }
+  // Turns the numbers read from the streams into this machine's values.
+  void FromLittleEndian() {
+    sweep::FromLittleEndian(std::span(mpfr));
+    for (Buffer& buffer : checked) sweep::FromLittleEndian(std::span(buffer));
+  }
   Buffer mpfr;
   std::array<Buffer, CheckedCount> checked;
 };
@@ -85,6 +91,7 @@ TEST(Exhaustive, RotatePairStoresTheSameForEveryAngleAndEveryPair) {
     ASSERT_TRUE(streams.Read(headers.mpfr.data(), headers.Checked(), sweep::AngleHeaderBytes))
         << "stream ended at " << degrees;
     ASSERT_TRUE(streams.Read(outputs.mpfr.data(), outputs.Checked(), outputs.mpfr.size() * sizeof(std::int16_t)));
+    outputs.FromLittleEndian();
     for (std::size_t b = 0; b < CheckedCount; ++b) {
       const char* name = CheckedBackends[b].name;
       const auto& header = headers.checked[b];
@@ -119,10 +126,12 @@ TEST(Exhaustive, ProjectPointStoresTheSameForEveryDepthDistanceAndCoordinate) {
   Streams streams("projection");
   Buffers<std::array<std::uint16_t, 1>> counts({});
   ASSERT_TRUE(streams.Read(counts.mpfr.data(), counts.Checked(), sizeof(std::uint16_t)));
+  counts.FromLittleEndian();
   for (std::size_t b = 0; b < CheckedCount; ++b)
     ASSERT_EQ(counts.checked[b], counts.mpfr) << CheckedBackends[b].name << " sweeps different distances";
   Buffers<std::vector<std::int16_t>> distances{std::vector<std::int16_t>(counts.mpfr[0])};
   ASSERT_TRUE(streams.Read(distances.mpfr.data(), distances.Checked(), distances.mpfr.size() * sizeof(std::int16_t)));
+  distances.FromLittleEndian();
   for (std::size_t b = 0; b < CheckedCount; ++b)
     ASSERT_EQ(distances.checked[b], distances.mpfr) << CheckedBackends[b].name << " sweeps different distances";
   Buffers<std::array<unsigned char, 6>> factors({});
@@ -133,6 +142,7 @@ TEST(Exhaustive, ProjectPointStoresTheSameForEveryDepthDistanceAndCoordinate) {
     for (int z = -sweep::CoordinateLimit; z <= sweep::CoordinateLimit; ++z) {
       ASSERT_TRUE(streams.Read(factors.mpfr.data(), factors.Checked(), factors.mpfr.size()));
       ASSERT_TRUE(streams.Read(scaled.mpfr.data(), scaled.Checked(), scaled.mpfr.size() * sizeof(std::int16_t)));
+      scaled.FromLittleEndian();
       for (std::size_t b = 0; b < CheckedCount; ++b) {
         const char* name = CheckedBackends[b].name;
         if (factors.checked[b] != factors.mpfr && ++storedDifferences[b] <= ListedAtMost)

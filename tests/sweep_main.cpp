@@ -19,6 +19,19 @@ namespace {
 
 void Put(const void* data, std::size_t size) { std::fwrite(data, 1, size, stdout); }
 
+template <class Integer>
+void PutNumber(Integer value) {
+  unsigned char bytes[sizeof(Integer)];
+  sweep::StoreLittleEndian(value, bytes);
+  Put(bytes, sizeof bytes);
+}
+
+void PutNumbers(const std::vector<std::int16_t>& values) {
+  std::vector<unsigned char> bytes(values.size() * sizeof values[0]);
+  for (std::size_t i = 0; i < values.size(); ++i) sweep::StoreLittleEndian(values[i], &bytes[i * sizeof values[0]]);
+  Put(bytes.data(), bytes.size());
+}
+
 void PutReal6(Real6 value) {
   const Real6::Bytes bytes = value.ToBytes();
   Put(bytes.data(), bytes.size());
@@ -26,11 +39,9 @@ void PutReal6(Real6 value) {
 
 void PutExtended(const Extended& value) {
   const DecomposedExtended parts = Decompose(value);
-  const auto sign = static_cast<std::uint8_t>(parts.negative);
-  const auto exponent = static_cast<std::int16_t>(parts.exponent);
-  Put(&sign, 1);
-  Put(&exponent, 2);
-  Put(&parts.significand, 8);
+  PutNumber(static_cast<std::uint8_t>(parts.negative));
+  PutNumber(static_cast<std::int16_t>(parts.exponent));
+  PutNumber(parts.significand);
 }
 
 // The sine and cosine of an angle, evaluated once and given to every product.
@@ -52,7 +63,7 @@ void SweepRotations() {
     PutExtended(trig.cosine);
     for (std::size_t i = 0; i < pairs.size(); ++i)
       RotateBy(pairs[i].u, pairs[i].v, outputs[2 * i], outputs[2 * i + 1], trig);
-    Put(outputs.data(), outputs.size() * sizeof outputs[0]);
+    PutNumbers(outputs);
   }
 }
 
@@ -70,9 +81,8 @@ std::vector<std::int16_t> LoopDistances() {
 
 void SweepProjections() {
   const std::vector<std::int16_t> distances = LoopDistances();
-  const auto count = static_cast<std::uint16_t>(distances.size());
-  Put(&count, sizeof count);
-  Put(distances.data(), distances.size() * sizeof distances[0]);
+  PutNumber(static_cast<std::uint16_t>(distances.size()));
+  PutNumbers(distances);
   std::vector<std::int16_t> scaled(sweep::ScaledCount);
   for (const std::int16_t distance : distances) {
     Distance = distance;
@@ -81,7 +91,7 @@ void SweepProjections() {
       PutReal6(factor);
       for (int c = -sweep::CoordinateLimit; c <= sweep::CoordinateLimit; ++c)
         scaled[c + sweep::CoordinateLimit] = ScaleCoordinate(static_cast<std::int16_t>(c), factor);
-      Put(scaled.data(), scaled.size() * sizeof scaled[0]);
+      PutNumbers(scaled);
     }
   }
 }

@@ -1,7 +1,11 @@
 #pragma once
 // The stream that dotsphere_sweep writes, shared with the test that compares two of them.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <span>
+#include <type_traits>
 #include <vector>
 
 namespace dotsphere::sweep {
@@ -36,5 +40,28 @@ inline constexpr int AngleHeaderBytes = 6 + 2 * TrigBytes;
 // then per Distance and depth z: the stored factor (6 bytes), then the scaled coordinate for
 // every coordinate from -86 to 86.
 inline constexpr int ScaledCount = 2 * CoordinateLimit + 1;
+
+// Every number in the streams is little-endian, whatever the machine that wrote it, so that the
+// streams of any two machines compare byte for byte.
+template <class Integer>
+void StoreLittleEndian(Integer value, unsigned char* out) {
+  auto bits = static_cast<std::make_unsigned_t<Integer>>(value);
+  for (std::size_t i = 0; i < sizeof(Integer); ++i) {
+    out[i] = static_cast<unsigned char>(bits & 0xFFu);
+    bits = static_cast<decltype(bits)>(bits >> 8);
+  }
+}
+
+// Turns numbers read from a stream byte for byte into this machine's values.
+template <class Integer, std::size_t Extent>
+void FromLittleEndian(std::span<Integer, Extent> values) {
+  for (Integer& value : values) {
+    unsigned char bytes[sizeof(Integer)];
+    std::memcpy(bytes, &value, sizeof bytes);
+    std::make_unsigned_t<Integer> bits = 0;
+    for (std::size_t i = sizeof(Integer); i-- > 0;) bits = static_cast<decltype(bits)>(bits << 8 | bytes[i]);
+    value = static_cast<Integer>(bits);
+  }
+}
 
 }  // namespace dotsphere::sweep
