@@ -53,7 +53,7 @@ const startingRate = option('rate', parseRate, 'frames a second from 0.1 to 1000
 let rate = startingRate;
 let square = address.get('aspect') === 'square';
 
-let palette = null;  // 256 colours as 0xAABBGGRR, the canvas's byte order
+let palette = null;  // 256 colours, each a word whose bytes are the canvas's red, green, blue, alpha
 let worker = null;
 let pngWorker = null;
 let run = null;
@@ -520,11 +520,11 @@ if (problems.length > 0) {
       return;
     }
     if (data.type !== 'palette') return;
-    palette = new Uint32Array(256);
-    for (let i = 0; i < 256; ++i) {
-      const [r, g, b] = data.colours.subarray(3 * i, 3 * i + 3);
-      palette[i] = (0xFF000000 | (b << 16) | (g << 8) | r) >>> 0;
-    }
+    // Laid out as bytes, not computed as 0xAABBGGRR, which only a little-endian machine
+    // stores in the canvas's order.
+    const bytes = new Uint8Array(4 * 256);
+    for (let i = 0; i < 256; ++i) bytes.set([...data.colours.subarray(3 * i, 3 * i + 3), 0xFF], 4 * i);
+    palette = new Uint32Array(bytes.buffer);
     pngWorker = first;
     start(requestedSeed);
   };
