@@ -110,19 +110,20 @@ TEST_P(Real6Rounding, RoundsToFortyBitsNearestTiesToEven) {
   EXPECT_EQ(static_cast<Extended>(Real6(c.stored)), c.expected) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, Real6Rounding,
-                         testing::Values(RoundingCase{"exact stays", 1.0L + 0x1p-39L, 1.0L + 0x1p-39L},
-                                         RoundingCase{"tie to even, down", 1.0L + 0x1p-40L, 1.0L},
-                                         RoundingCase{"tie to even, up", 1.0L + 0x3p-40L, 1.0L + 0x1p-38L},
-                                         RoundingCase{"just above a tie", 1.0L + 0x1p-40L + 0x1p-63L, 1.0L + 0x1p-39L},
-                                         RoundingCase{"just below a tie", 1.0L + 0x1p-40L - 0x1p-63L, 1.0L},
-                                         RoundingCase{"carry into the exponent", 2.0L - 0x1p-41L, 2.0L},
-                                         RoundingCase{"negative ties like positive", -(1.0L + 0x3p-40L),
-                                                      -(1.0L + 0x1p-38L)},
-                                         RoundingCase{"smallest magnitude kept", 0x1p-128L, 0x1p-128L},
-                                         RoundingCase{"below the smallest becomes 0", 0x1p-129L, 0.0L},
-                                         RoundingCase{"denormal becomes 0", 0x1p-16400L, 0.0L},
-                                         RoundingCase{"1.65 lies just below", 1.65L, 0x1.a666666666p0L}));
+// 2^-16400 is composed, not written as a literal: a double-double long double cannot hold it.
+INSTANTIATE_TEST_SUITE_P(
+    Stores, Real6Rounding,
+    testing::Values(RoundingCase{"exact stays", 1.0L + 0x1p-39L, 1.0L + 0x1p-39L},
+                    RoundingCase{"tie to even, down", 1.0L + 0x1p-40L, 1.0L},
+                    RoundingCase{"tie to even, up", 1.0L + 0x3p-40L, 1.0L + 0x1p-38L},
+                    RoundingCase{"just above a tie", 1.0L + 0x1p-40L + 0x1p-63L, 1.0L + 0x1p-39L},
+                    RoundingCase{"just below a tie", 1.0L + 0x1p-40L - 0x1p-63L, 1.0L},
+                    RoundingCase{"carry into the exponent", 2.0L - 0x1p-41L, 2.0L},
+                    RoundingCase{"negative ties like positive", -(1.0L + 0x3p-40L), -(1.0L + 0x1p-38L)},
+                    RoundingCase{"smallest magnitude kept", 0x1p-128L, 0x1p-128L},
+                    RoundingCase{"below the smallest becomes 0", 0x1p-129L, 0.0L},
+                    RoundingCase{"denormal becomes 0", ComposeExtended(false, -16400, 0x8000000000000000ull), 0.0L},
+                    RoundingCase{"1.65 lies just below", 1.65L, 0x1.a666666666p0L}));
 
 TEST(Real6Rounding, WholeDegreeAnglesAreExact) {
   Real6 angle{90.0L};
