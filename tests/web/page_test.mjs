@@ -9,28 +9,14 @@
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
-import {createRequire} from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import {after, before, test} from 'node:test';
 
-const require = createRequire(path.join(path.resolve(process.env.DOTSPHERE_NODE_MODULES), '/'));
-const {chromium} = require('playwright-core');
+import {launchChromium, servePage} from './browser.mjs';
 
 const Frames = 400;
 const OriginalRate = 25175000 / (800 * 449);
-
-function findChromium() {
-  if (process.env.DOTSPHERE_CHROMIUM) return process.env.DOTSPHERE_CHROMIUM;
-  for (const folder of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const candidate = path.join(folder, name);
-      if (fs.existsSync(candidate)) return candidate;
-    }
-  }
-  throw new Error('no chromium on PATH: install it, or name it with DOTSPHERE_CHROMIUM');
-}
 
 // Seed -> the 400 digests of tests/fixtures/reference-frames.txt, as hexadecimal text.
 function pinnedFrames() {
@@ -106,38 +92,21 @@ const pinned = pinnedFrames();
 const colours = paletteColours();
 let server;
 let origin;
-let browser;
-
-// The page as any static server gives it, on the loopback address.
-function serve(folder) {
-  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.txt': 'text/plain'};
-  return http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/\/$/, '/index.html');
-    const file = path.join(folder, path.normalize(name));
-    if (!file.startsWith(folder) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, {'Content-Type': types[path.extname(file)] ?? 'application/octet-stream'});
-    fs.createReadStream(file).pipe(response);
-  });
-}
+let chromium;
 
 before(async () => {
-  server = serve(path.resolve(process.env.DOTSPHERE_PAGE));
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await chromium.launch({executablePath: findChromium()});
+  ({server, origin} = await servePage(path.resolve(process.env.DOTSPHERE_PAGE)));
+  chromium = await launchChromium();
 });
 
 after(async () => {
-  await browser?.close();
+  await chromium?.close();
   server?.close();
 });
 
 // Opens the page at `query`; the console's errors and the page's own are collected.
 async function open(query) {
-  const page = await browser.newPage({viewport: {width: 960, height: 760}, acceptDownloads: true});
+  const page = await chromium.browser.newPage({viewport: {width: 960, height: 760}, acceptDownloads: true});
   const errors = [];
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(message.text());
