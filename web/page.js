@@ -324,14 +324,19 @@ function quit() {
 // is compiled again, faster, while it runs, so its first frames come slower than the rest.
 const StartLead = 16;
 
-// Whether enough frames are drawn ahead that, at the pace the worker has kept so far, every
-// later one is drawn before it is due.
+// Once frames are shown, painting them takes the processor from the worker: on one core shared
+// with other work, the worker then keeps only part of the pace it had before. The start allows
+// for a quarter of it, which leaves no frame late with one busy loop on that core.
+const PlaybackSlowdown = 4;
+
+// Whether enough frames are drawn ahead that, at the pace the worker has kept so far slowed by
+// painting, every later one is drawn before it is due.
 function readyToPlay() {
   const ahead = run.frames.length - (run.shown + 1);
   const remaining = Frames - (run.shown + 1);
   if (ahead >= remaining) return true;
   if (run.frames.length < 2) return false;
-  const perFrame = (run.lastArrival - run.firstArrival) / (run.frames.length - 1);
+  const perFrame = PlaybackSlowdown * (run.lastArrival - run.firstArrival) / (run.frames.length - 1);
   const behind = Math.max(0, 1 - 1000 / rate / perFrame);
   return ahead >= Math.ceil(remaining * behind) + StartLead;
 }
