@@ -5,11 +5,19 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "geometry/rotation.hpp"
+#include "host/picture/palette.hpp"
+#include "host/picture/picture_layout.hpp"
+#include "host/picture/sharp_scaler.hpp"
 #include "host/recorders/frame_writer.hpp"
 #include "host/recorders/gif_recorder.hpp"
 #include "host/recorders/recorders.hpp"
@@ -18,6 +26,7 @@
 #include "scene/animation.hpp"
 #include "scene/cloud.hpp"
 #include "scene/scene_data.hpp"
+#include "support/process.hpp"
 
 namespace dotsphere {
 namespace {
@@ -31,20 +40,20 @@ fs::path ScratchFolder() {
   return mkdtemp(pattern.data());
 }
 
-// Runs the whole animation as the program does, with `observer` beside the headless display.
-void RunOnce(platform::FrameObserver* observer) {
+// Runs the whole animation as the program does, with `observers` beside the headless display.
+void RunOnce(std::initializer_list<platform::FrameObserver*> observers = {}) {
   Distance = InitialDistance;
   DistanceStep = InitialDistanceStep;
   platform::HostSettings settings;
   settings.seed = Seed;
-  if (observer != nullptr) settings.observers.push_back(observer);
+  settings.observers.assign(observers.begin(), observers.end());
   platform::BeginRun(std::move(settings));
   benchmark::DoNotOptimize(RunAnimation());
   platform::EndRun();
 }
 
 void TransformOneFrame(benchmark::State& state) {
-  RunOnce(nullptr);  // builds the cloud
+  RunOnce();  // builds the cloud
   AngleXY = Real6{Extended(190)};
   AngleZY = Real6{Extended(300)};
   AngleZX = Real6{Extended(200)};
@@ -57,7 +66,7 @@ void TransformOneFrame(benchmark::State& state) {
 BENCHMARK(TransformOneFrame)->Unit(benchmark::kMillisecond);
 
 void WholeRun(benchmark::State& state) {
-  for (auto _ : state) RunOnce(nullptr);
+  for (auto _ : state) RunOnce();
 }
 BENCHMARK(WholeRun)->Unit(benchmark::kMillisecond);
 
@@ -69,7 +78,7 @@ void WholeRunWithFrames(benchmark::State& state, bool full) {
   if (full) {
     fs::create_directory(folder);
     host::FrameWriter writer(folder, AnimationFrames);
-    RunOnce(&writer);
+    RunOnce({&writer});
   }
   for (auto _ : state) {
     if (!full) {
@@ -79,7 +88,7 @@ void WholeRunWithFrames(benchmark::State& state, bool full) {
       state.ResumeTiming();
     }
     host::FrameWriter writer(folder, AnimationFrames);
-    RunOnce(&writer);
+    RunOnce({&writer});
   }
   fs::remove_all(scratch);
 }
@@ -94,13 +103,76 @@ void WholeRunWithRecord(benchmark::State& state) {
   settings.comment = "benchmark";
   for (auto _ : state) {
     host::GifRecorder recorder(settings);
-    RunOnce(&recorder);
+    RunOnce({&recorder});
   }
   fs::remove_all(folder);
 }
 BENCHMARK(WholeRunWithRecord)->Unit(benchmark::kMillisecond);
 
-// The whole run recorded in another format at its default size (the videos at 1600x1200).
+// Keeps every frame drawn, to compare a recording with.
+class FrameKeeper : public platform::FrameObserver {
+ public:
+  void Observe(int, platform::FramePixels frame) override { frames.emplace_back(frame.begin(), frame.end()); }
+  std::vector<std::vector<std::uint8_t>> frames;
+};
+
+// The frame as packed RGB at the recording's size: the sharp upscale a scaled video is made
+// from, black around it, or the frame itself.
+std::vector<std::uint8_t> ExpectedRgb(const std::vector<std::uint8_t>& frame, int width, int height) {
+  std::vector<std::uint32_t> argb(static_cast<std::size_t>(width) * height, 0xFF000000u);
+  if (width == platform::ScreenWidth && height == platform::ScreenHeight) {
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+      const host::Rgb8 c = host::DefaultColour(frame[i]);
+      argb[i] = (std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue;
+    }
+  } else {
+    const host::WindowLayout layout = host::LayoutPicture(width, height, host::Aspect::Original);
+    host::SharpScaler scaler;
+    scaler.Configure(layout);
+    scaler.Render(platform::FramePixels(frame.data(), frame.size()),
+                  argb.data() + static_cast<std::ptrdiff_t>(layout.picture.y) * width + layout.picture.x, width);
+  }
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(argb.size() * 3);
+  for (std::uint32_t pixel : argb)
+    rgb.insert(rgb.end(), {static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
+                           static_cast<std::uint8_t>(pixel)});
+  return rgb;
+}
+
+// The recording decoded by ffmpeg against the frames drawn, over all of them (infinite when
+// lossless); NaN when it cannot be decoded whole.
+double RecordingPsnr(const fs::path& file, const std::vector<std::vector<std::uint8_t>>& frames) {
+  testing_support::OutputStream probe({DOTSPHERE_FFPROBE, "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                       "stream=width,height", "-of", "csv=p=0:s=x", file.string()});
+  std::string line(64, '\0');
+  std::size_t length = 0;
+  while (length < line.size() && probe.Read(&line[length], 1) && line[length] != '\n') ++length;
+  probe.Finish();
+  int width = 0;
+  int height = 0;
+  if (std::sscanf(line.c_str(), "%dx%d", &width, &height) != 2) return NAN;
+  testing_support::OutputStream decoder({DOTSPHERE_FFMPEG, "-v", "error", "-i", file.string(), "-f", "rawvideo",
+                                         "-pix_fmt", "rgb24", "-vsync", "passthrough", "-"});
+  std::vector<std::uint8_t> decoded(static_cast<std::size_t>(width) * height * 3);
+  double squared = 0.0;
+  std::size_t compared = 0;
+  for (const std::vector<std::uint8_t>& frame : frames) {
+    if (!decoder.Read(decoded.data(), decoded.size())) break;
+    const std::vector<std::uint8_t> expected = ExpectedRgb(frame, width, height);
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+      const double difference = static_cast<double>(decoded[i]) - expected[i];
+      squared += difference * difference;
+    }
+    compared += decoded.size();
+  }
+  const bool whole = decoder.AtEnd() && decoder.Finish() == 0 && compared == frames.size() * decoded.size();
+  if (!whole) return NAN;
+  return squared == 0.0 ? INFINITY : 10.0 * std::log10(255.0 * 255.0 * static_cast<double>(compared) / squared);
+}
+
+// The whole run recorded in another format at its default size (the videos at 1600x1200), with
+// the file's size and its PSNR against the frames drawn, measured once after the timing.
 void WholeRunRecordedAs(benchmark::State& state, const char* name) {
   const host::RecorderChoice* choice = host::FindRecorder(name);
   if (choice == nullptr || choice->make == nullptr) {
@@ -108,14 +180,21 @@ void WholeRunRecordedAs(benchmark::State& state, const char* name) {
     return;
   }
   const fs::path folder = ScratchFolder();
+  host::RecordingSettings settings;
+  settings.path = folder / name;
+  settings.frames = AnimationFrames;
+  settings.comment = "benchmark";
   for (auto _ : state) {
-    host::RecordingSettings settings;
-    settings.path = folder / name;
-    settings.frames = AnimationFrames;
-    settings.comment = "benchmark";
     const std::unique_ptr<platform::FrameObserver> recorder = choice->make(settings);
-    RunOnce(recorder.get());
+    RunOnce({recorder.get()});
   }
+  FrameKeeper keeper;
+  RunOnce({&keeper});
+  // In the label, as the other benchmarks have no such figures.
+  std::array<char, 64> label{};
+  std::snprintf(label.data(), label.size(), "%ju bytes at PSNR %.2f dB", std::uintmax_t{fs::file_size(settings.path)},
+                RecordingPsnr(settings.path, keeper.frames));
+  state.SetLabel(label.data());
   fs::remove_all(folder);
 }
 BENCHMARK_CAPTURE(WholeRunRecordedAs, Mp4, "run.mp4")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -47,7 +47,9 @@ struct FormatTraits {
 
 // The picture is mostly black with small grey dots, which both lossy encoders find cheap; these
 // settings keep the whole run to seconds on one core without visible loss. VP9 looks no frames
-// ahead: its look-ahead would hold 25 whole frames more for no gain on these pictures.
+// ahead: its look-ahead would hold 25 whole frames more for no gain on these pictures. Its
+// tools for screen content suit flat colours with sharp edges: at 1600x1200 they halve the
+// file and gain 3.5 dB, at a fifth more time (cpu-used 7 rather than 8 buys the last 0.07 MB).
 const FormatTraits& Traits(VideoFormat format) {
   static const FormatTraits mp4{"mp4",
                                 "libx264",
@@ -55,13 +57,18 @@ const FormatTraits& Traits(VideoFormat format) {
                                 true,
                                 {{"preset", "ultrafast"}, {"x264-params", "cabac=1"}, {"crf", "23"}},
                                 {{"movflags", "+faststart"}}};
-  static const FormatTraits webm{
-      "webm",
-      "libvpx-vp9",
-      AV_PIX_FMT_YUV420P,
-      true,
-      {{"deadline", "realtime"}, {"cpu-used", "8"}, {"row-mt", "1"}, {"lag-in-frames", "0"}, {"crf", "34"}, {"b", "0"}},
-      {}};
+  static const FormatTraits webm{"webm",
+                                 "libvpx-vp9",
+                                 AV_PIX_FMT_YUV420P,
+                                 true,
+                                 {{"deadline", "realtime"},
+                                  {"cpu-used", "7"},
+                                  {"tune-content", "screen"},
+                                  {"row-mt", "1"},
+                                  {"lag-in-frames", "0"},
+                                  {"crf", "34"},
+                                  {"b", "0"}},
+                                 {}};
   static const FormatTraits ffv1{
       "matroska", "ffv1", AV_PIX_FMT_BGR0, false, {{"level", "3"}, {"g", "1"}, {"slicecrc", "1"}}, {}};
   switch (format) {
