@@ -728,12 +728,13 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ControlCharacters,
                                              "missing/x\\ny\\xc2\\x9b.gif"}));
 
 enum class Desktop { X11, Wayland };
-enum class Behaviour { Silent, Refuses, Drops };
+enum class Behaviour { Silent, Refuses, Drops, Full };
 
 // A desktop's server on an address of its own: an X display (the abstract name Xlib tries first
 // on Linux, so no file is left anywhere) or a Wayland socket in `runtimeFolder`. It takes each
 // connection and then says nothing, refuses it with a reason (as an X server does to a client
-// without its authority), or drops it.
+// without its authority), or drops it; or takes none, its queue full with one of its own, so
+// that a blocking connect waits for ever.
 class FakeDesktop {
  public:
   FakeDesktop(Desktop desktop, Behaviour behaviour, std::string refusal, const fs::path& runtimeFolder)
@@ -752,8 +753,13 @@ class FakeDesktop {
         std::copy(path.begin(), path.end(), address.sun_path);
         length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
       }
-      if (bind(candidate, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(candidate, 8) == 0) {
+      const int queue = behaviour == Behaviour::Full ? 0 : 8;
+      if (bind(candidate, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(candidate, queue) == 0) {
         socket_ = candidate;
+        if (behaviour == Behaviour::Full) {
+          queued_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+          if (connect(queued_, reinterpret_cast<sockaddr*>(&address), length) != 0) ADD_FAILURE() << "queue not filled";
+        }
         environment_ = desktop == Desktop::X11
                            ? std::vector<std::string>{"DISPLAY=:" + std::to_string(number)}
                            : std::vector<std::string>{"WAYLAND_DISPLAY=wayland-" + std::to_string(number),
@@ -764,12 +770,14 @@ class FakeDesktop {
         close(candidate);
       }
     }
-    if (socket_ >= 0 && behaviour_ != Behaviour::Silent) answering_ = std::thread([this] { Answer(); });
+    if (socket_ >= 0 && behaviour_ != Behaviour::Silent && behaviour_ != Behaviour::Full)
+      answering_ = std::thread([this] { Answer(); });
   }
   ~FakeDesktop() {
     stop_ = true;
     if (answering_.joinable()) answering_.join();
     if (socket_ >= 0) close(socket_);
+    if (queued_ >= 0) close(queued_);
   }
   FakeDesktop(const FakeDesktop&) = delete;
   FakeDesktop& operator=(const FakeDesktop&) = delete;
@@ -813,6 +821,7 @@ class FakeDesktop {
   Behaviour behaviour_;
   std::string refusal_;
   int socket_ = -1;
+  int queued_ = -1;  // the connection that fills the queue
   std::vector<std::string> environment_;
   std::string name_;
   std::thread answering_;
@@ -865,6 +874,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DesktopCase{"RefusingXServer", Desktop::X11, Behaviour::Refuses, "No protocol specified",
                                 " refused the connection: No protocol specified"},
                     DesktopCase{"SilentWaylandCompositor", Desktop::Wayland, Behaviour::Silent, "", " does not answer"},
+                    DesktopCase{"WaylandCompositorThatTakesNoConnection", Desktop::Wayland, Behaviour::Full, "",
+                                " does not answer"},
                     DesktopCase{"WaylandCompositorThatHangsUp", Desktop::Wayland, Behaviour::Drops, "",
                                 " broke off the connection"}),
     [](const testing::TestParamInfo<DesktopCase>& info) { return std::string(info.param.what); });

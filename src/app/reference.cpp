@@ -42,6 +42,10 @@ const std::array Environment{
                         "the Wayland display the window opens on, in a Wayland window of the program's own where "
                         "DISPLAY is not set",
                         platform::Systems::Posix},
+    EnvironmentVariable{"WAYLAND_SOCKET",
+                        "a connection to the Wayland compositor handed over open (its file descriptor) by the "
+                        "program that started this one: taken, as libwayland does, instead of WAYLAND_DISPLAY",
+                        platform::Systems::Posix},
     EnvironmentVariable{"XDG_RUNTIME_DIR",
                         "where Wayland's socket is; with neither it nor WAYLAND_DISPLAY set, no Wayland window is "
                         "tried",

@@ -82,6 +82,9 @@ class WaylandWindow {
   void SetTitle(const std::string& title);
   void SetFullscreen(bool fullscreen);
   bool Fullscreen() const;
+  // Holds the compositor's screensaver and blanking off while the window is shown, where the
+  // compositor lets a window do so (idle inhibition); otherwise does nothing.
+  void KeepScreenAwake(bool awake);
 
  private:
   struct State;  // the platform's own

@@ -4,9 +4,13 @@
 #include <libdecor.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
+
+#include <idle-inhibit-unstable-v1-client-protocol.h>
 
 #include <algorithm>
 #include <array>
@@ -15,9 +19,11 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "platform/host.hpp"
@@ -107,11 +113,49 @@ std::string ConnectFailure() {
   return "does not take a connection" + (error != 0 ? ": " + std::string(std::strerror(error)) : std::string());
 }
 
+// wl_display_connect's blocking connect waits for ever on a compositor that has stopped taking
+// connections (its queue full): the socket is connected here, without blocking, by the deadline,
+// where WAYLAND_DISPLAY and XDG_RUNTIME_DIR name it as libwayland reads them. A socket handed
+// over (WAYLAND_SOCKET), or no runtime folder for a relative name, is left to libwayland, which
+// connects nothing then and says why. Null with errno set when it fails, ETIMEDOUT by the deadline.
+wl_display* ConnectBy(Clock::time_point deadline) {
+  const char* named = std::getenv("WAYLAND_DISPLAY");
+  const std::string name = named != nullptr && *named != '\0' ? named : "wayland-0";
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (std::getenv("WAYLAND_SOCKET") != nullptr || (name.front() != '/' && (runtime == nullptr || *runtime == '\0')))
+    return wl_display_connect(nullptr);
+  const std::string path = name.front() == '/' ? name : std::string(runtime) + "/" + name;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (socket < 0) return nullptr;
+  // A local socket whose queue is full says so (EAGAIN) rather than connecting later: it is
+  // tried again until the deadline.
+  while (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int error = errno;
+    if ((error != EAGAIN && error != EINTR) || Clock::now() >= deadline) {
+      close(socket);
+      errno = error == EAGAIN ? ETIMEDOUT : error;
+      return nullptr;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // libwayland expects the blocking socket it would have made itself.
+  fcntl(socket, F_SETFL, fcntl(socket, F_GETFL) & ~O_NONBLOCK);
+  return wl_display_connect_to_fd(socket);
+}
+
 struct Globals {
   wl_compositor* compositor = nullptr;
   wl_shm* shm = nullptr;
   wl_seat* seat = nullptr;
-  bool shell = false;  // xdg_wm_base, which libdecor binds itself
+  zwp_idle_inhibit_manager_v1* idleInhibition = nullptr;  // not every compositor offers it
+  bool shell = false;                                     // xdg_wm_base, which libdecor binds itself
   struct Output {
     wl_output* output;
     std::uint32_t name;
@@ -155,6 +199,9 @@ void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
     globals.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
   } else if (offered == wl_seat_interface.name && globals.seat == nullptr) {
     globals.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
+  } else if (offered == zwp_idle_inhibit_manager_v1_interface.name && globals.idleInhibition == nullptr) {
+    globals.idleInhibition = static_cast<zwp_idle_inhibit_manager_v1*>(
+        wl_registry_bind(registry, name, &zwp_idle_inhibit_manager_v1_interface, 1));
   } else if (offered == wl_output_interface.name) {
     auto* output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 2));
     globals.outputs.push_back({output, name, 1, 0, 0});
@@ -187,6 +234,7 @@ void DestroyGlobals(Globals& globals) {
   for (const Globals::Output& output : globals.outputs) wl_output_destroy(output.output);
   globals.outputs.clear();
   if (globals.seat != nullptr) wl_seat_destroy(globals.seat);
+  if (globals.idleInhibition != nullptr) zwp_idle_inhibit_manager_v1_destroy(globals.idleInhibition);
   if (globals.shm != nullptr) wl_shm_destroy(globals.shm);
   if (globals.compositor != nullptr) wl_compositor_destroy(globals.compositor);
   globals = {};
@@ -199,9 +247,9 @@ bool WaylandCompositorAnswers(double seconds, std::string& reason) {
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   QuietLibraryLog();
   errno = 0;
-  wl_display* display = wl_display_connect(nullptr);
+  wl_display* display = ConnectBy(deadline);
   if (display == nullptr) {
-    reason = ConnectFailure();
+    reason = errno == ETIMEDOUT ? "does not answer" : ConnectFailure();
     return false;
   }
   Globals globals;
@@ -225,6 +273,7 @@ struct WaylandWindow::State {
   libdecor_frame* frame = nullptr;
   wl_surface* surface = nullptr;
   wl_keyboard* keyboard = nullptr;
+  zwp_idle_inhibitor_v1* awake = nullptr;  // while the screen is kept awake
   xkb_context* keyContext = nullptr;
   xkb_keymap* keymap = nullptr;
   xkb_state* keyState = nullptr;
@@ -261,6 +310,7 @@ struct WaylandWindow::State {
     if (keymap != nullptr) xkb_keymap_unref(keymap);
     if (keyContext != nullptr) xkb_context_unref(keyContext);
     if (keyboard != nullptr) wl_keyboard_destroy(keyboard);
+    if (awake != nullptr) zwp_idle_inhibitor_v1_destroy(awake);
     if (frame != nullptr) libdecor_frame_unref(frame);
     if (surface != nullptr) wl_surface_destroy(surface);
     if (decorations != nullptr) libdecor_unref(decorations);
@@ -505,8 +555,8 @@ WaylandWindow::WaylandWindow(const std::string& title, const SizeChooser& choose
   State& state = *state_;
   QuietLibraryLog();
   errno = 0;
-  state.display = wl_display_connect(nullptr);
-  if (state.display == nullptr) throw HostError(ConnectFailure());
+  state.display = ConnectBy(deadline);
+  if (state.display == nullptr) throw HostError(errno == ETIMEDOUT ? "does not answer" : ConnectFailure());
   state.registry = wl_display_get_registry(state.display);
   wl_registry_add_listener(state.registry, &RegistryListener, &state.globals);
   // The outputs' scales come after the outputs themselves.
@@ -589,6 +639,18 @@ void WaylandWindow::SetFullscreen(bool fullscreen) {
   else
     libdecor_frame_unset_fullscreen(state_->frame);
   wl_display_flush(state_->display);
+}
+
+void WaylandWindow::KeepScreenAwake(bool awake) {
+  State& state = *state_;
+  if (awake == (state.awake != nullptr) || state.globals.idleInhibition == nullptr) return;
+  if (awake) {
+    state.awake = zwp_idle_inhibit_manager_v1_create_inhibitor(state.globals.idleInhibition, state.surface);
+  } else {
+    zwp_idle_inhibitor_v1_destroy(state.awake);
+    state.awake = nullptr;
+  }
+  wl_display_flush(state.display);
 }
 
 bool WaylandWindow::Fullscreen() const { return state_->fullscreen; }

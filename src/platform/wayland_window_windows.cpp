@@ -26,5 +26,6 @@ void WaylandWindow::Show() {}
 void WaylandWindow::SetTitle(const std::string&) {}
 void WaylandWindow::SetFullscreen(bool) {}
 bool WaylandWindow::Fullscreen() const { return false; }
+void WaylandWindow::KeepScreenAwake(bool) {}
 
 }  // namespace dotsphere::platform

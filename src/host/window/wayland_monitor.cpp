@@ -90,6 +90,7 @@ class WaylandMonitor final : public platform::Monitor {
     Draw(frame);
     ++shownFrame_;
     ShowTitle();
+    KeepScreenAwake();
     return Viewer::Watching;
   }
 
@@ -102,6 +103,7 @@ class WaylandMonitor final : public platform::Monitor {
     // A new size while the frame is held is answered now, not with the next frame.
     if (repaint_) Draw(frame);
     ShowTitle();
+    KeepScreenAwake();
     return Viewer::Watching;
   }
 
@@ -142,6 +144,10 @@ class WaylandMonitor final : public platform::Monitor {
     }
     return true;
   }
+
+  // As a video player does: the screen may blank while the picture stands still, never while it
+  // moves. The window goes at the end, and its hold with it.
+  void KeepScreenAwake() { window_->KeepScreenAwake(!platform::CurrentPace().paused); }
 
   // A screenshot's note for a few seconds, otherwise the pacing where it is not the starting one.
   void ShowTitle() {
