@@ -648,6 +648,19 @@ TEST_F(VideoTest, TheVideoModuleRefusesAProgramOfAnotherInterface) {
   EXPECT_EQ(Entries(), std::vector<std::string>{});
 }
 
+TEST_F(VideoTest, AVideoThatOutlastsTheRunSaysHowManyFramesAreLeft) {
+  // Unpaced, the run is over in a fraction of a second; encoding the WebM takes seconds more.
+  const testing_support::TerminalResult run = testing_support::RunInTerminal(
+      {Program, "--display", "none", "--rate", "0", "--record", (scratch / "run.webm").string()});
+  ASSERT_EQ(run.process.exitStatus, platform::ExitFinished) << run.process.out;
+  const std::string& shown = run.process.out;
+  const std::size_t left = shown.rfind("dotsphere: finishing run.webm: ");
+  ASSERT_NE(left, std::string::npos) << shown;
+  EXPECT_NE(shown.find(" of " + std::to_string(Frames) + " frames left", left), std::string::npos) << shown;
+  EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << "the line is erased at the end";
+  EXPECT_EQ(Entries(), std::vector<std::string>{"run.webm"});
+}
+
 TEST_F(VideoTest, ProgressIsShownOnATerminalAndTakenAwayAtTheEnd) {
   // A name that would set the terminal's title and clear its screen is shown escaped.
   const std::string name = "run\x1b]0;title\x07\x1b[2J.png";

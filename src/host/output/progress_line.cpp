@@ -20,13 +20,22 @@ ProgressLine::ProgressLine(bool enabled, std::string_view label, int total)
 
 void ProgressLine::Update(int done) {
   if (!enabled_) return;
+  Show("recording " + label_ + ": " + std::to_string(done) + "/" + std::to_string(total_) + " frames (" +
+       std::to_string(done * 100 / total_) + "%)");
+}
+
+void ProgressLine::UpdateLeft(int done) {
+  if (!enabled_) return;
+  Show("finishing " + label_ + ": " + std::to_string(total_ - done) + " of " + std::to_string(total_) + " frames left");
+}
+
+void ProgressLine::Show(const std::string& text) {
   const Clock::time_point now = Clock::now();
   if (now - start_ < QuietStart || (shown_ && now - lastShown_ < ShortestInterval)) return;
   // Marked before it is written: a signal that ends the run as soon as the line shows (or while
   // it is being written) must find it to erase. Erasing a line not yet shown is harmless.
   platform::terminal::SetErrorLineShown(true);
-  std::fprintf(stderr, "\rdotsphere: recording %s: %d/%d frames (%d%%)\033[K", label_.c_str(), done, total_,
-               done * 100 / total_);
+  std::fprintf(stderr, "\rdotsphere: %s\033[K", text.c_str());
   std::fflush(stderr);
   shown_ = true;
   lastShown_ = now;

@@ -1,6 +1,7 @@
 #pragma once
 // "recording FILE: 120/400 frames (30%)" on stderr, rewritten in place, for a recording that
-// takes long enough for someone to wonder; erased when it is done.
+// takes long enough for someone to wonder, and "finishing FILE: 280 of 400 frames left" once
+// the run is over but not the recording; erased when it is done.
 
 #include <chrono>
 #include <string>
@@ -19,6 +20,8 @@ class ProgressLine {
 
   // `done` of the total are stored; shown once a second has passed, at most ten times a second.
   void Update(int done);
+  // The same once the run is over and the recording goes on behind it: says how many are left.
+  void UpdateLeft(int done);
   // Takes the line away again, if it was shown.
   void Clear() noexcept;
 
@@ -27,6 +30,8 @@ class ProgressLine {
   bool enabled_;
   std::string label_;
   int total_;
+  void Show(const std::string& text);
+
   Clock::time_point start_;
   Clock::time_point lastShown_{};
   bool shown_ = false;

@@ -322,7 +322,7 @@ void VideoRecorder::Encoder::Finish() {
     while (!workerDone) {
       advance.wait_for(lock, std::chrono::milliseconds(100));
       lock.unlock();
-      progress.Update(encoded);
+      progress.UpdateLeft(encoded);
       lock.lock();
     }
   }
