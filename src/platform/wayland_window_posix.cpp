@@ -156,6 +156,9 @@ struct Globals {
   wl_seat* seat = nullptr;
   zwp_idle_inhibit_manager_v1* idleInhibition = nullptr;  // not every compositor offers it
   bool shell = false;                                     // xdg_wm_base, which libdecor binds itself
+  // Told the seat's keyboard and pointer as the compositor says them: right after the seat is
+  // bound, within the first round trip, so its listener goes on at the bind.
+  std::function<void(std::uint32_t capabilities)> seatChanged;
   struct Output {
     wl_output* output;
     std::uint32_t name;
@@ -188,6 +191,13 @@ void OnOutputText(void*, wl_output*, const char*) {}
 const wl_output_listener OutputListener{OnOutputGeometry, OnOutputMode, OnOutputDone,
                                         OnOutputScale,    OnOutputText, OnOutputText};
 
+void OnSeatCapabilities(void* data, wl_seat*, std::uint32_t capabilities) {
+  auto& globals = *static_cast<Globals*>(data);
+  if (globals.seatChanged) globals.seatChanged(capabilities);
+}
+void OnSeatName(void*, wl_seat*, const char*) {}
+const wl_seat_listener SeatListener{OnSeatCapabilities, OnSeatName};
+
 void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
   auto& globals = *static_cast<Globals*>(data);
   const std::string_view offered(interface);
@@ -199,6 +209,7 @@ void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
     globals.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
   } else if (offered == wl_seat_interface.name && globals.seat == nullptr) {
     globals.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
+    wl_seat_add_listener(globals.seat, &SeatListener, &globals);
   } else if (offered == zwp_idle_inhibit_manager_v1_interface.name && globals.idleInhibition == nullptr) {
     globals.idleInhibition = static_cast<zwp_idle_inhibit_manager_v1*>(
         wl_registry_bind(registry, name, &zwp_idle_inhibit_manager_v1_interface, 1));
@@ -482,19 +493,16 @@ struct WaylandWindow::State {
     return callbacks;
   }();
 
-  static void OnCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
-    auto& state = *static_cast<State*>(data);
+  void FollowSeat(std::uint32_t capabilities) {
     const bool hasKeyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
-    if (hasKeyboard && state.keyboard == nullptr) {
-      state.keyboard = wl_seat_get_keyboard(seat);
-      wl_keyboard_add_listener(state.keyboard, &KeyboardListener, &state);
-    } else if (!hasKeyboard && state.keyboard != nullptr) {
-      wl_keyboard_destroy(state.keyboard);
-      state.keyboard = nullptr;
+    if (hasKeyboard && keyboard == nullptr) {
+      keyboard = wl_seat_get_keyboard(globals.seat);
+      wl_keyboard_add_listener(keyboard, &KeyboardListener, this);
+    } else if (!hasKeyboard && keyboard != nullptr) {
+      wl_keyboard_destroy(keyboard);
+      keyboard = nullptr;
     }
   }
-  static void OnSeatName(void*, wl_seat*, const char*) {}
-  static constexpr wl_seat_listener SeatListener{OnCapabilities, OnSeatName};
 
   static void OnKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t file, std::uint32_t size) {
     auto& state = *static_cast<State*>(data);
@@ -557,14 +565,14 @@ WaylandWindow::WaylandWindow(const std::string& title, const SizeChooser& choose
   errno = 0;
   state.display = ConnectBy(deadline);
   if (state.display == nullptr) throw HostError(errno == ETIMEDOUT ? "does not answer" : ConnectFailure());
+  state.keyContext = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  state.globals.seatChanged = [&state](std::uint32_t capabilities) { state.FollowSeat(capabilities); };
   state.registry = wl_display_get_registry(state.display);
   wl_registry_add_listener(state.registry, &RegistryListener, &state.globals);
   // The outputs' scales come after the outputs themselves.
   if (!RoundTrip(state.display, deadline) || !RoundTrip(state.display, deadline))
     throw HostError(wl_display_get_error(state.display) != 0 ? FailureOf(state.display) : "does not answer");
   if (const std::string lacking = Lacking(state.globals); !lacking.empty()) throw HostError(lacking);
-  state.keyContext = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-  if (state.globals.seat != nullptr) wl_seat_add_listener(state.globals.seat, &State::SeatListener, &state);
 
   // The largest output, in the compositor's logical pixels, as the area a window may take.
   int areaWidth = 0;
