@@ -1,5 +1,6 @@
 // The window on a Wayland compositor without an X display: weston's headless backend, which has
-// no keyboard or pointer, read back through its screenshooter.
+// no keyboard or pointer, read back through its screenshooter; and weston nested in a private X
+// server, whose keyboard the server's key presser drives.
 
 #include <signal.h>
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -162,6 +164,76 @@ TEST_F(WaylandWindow, ACompositorThatGoesAwayEndsTheRunInOneLine) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "dotsphere: lost the connection to the Wayland compositor at " + wayland->Name() + "\n");
   EXPECT_EQ(testing_support::EntryNames(scratch), std::vector<std::string>{"frames"}) << "no recording, whole or half";
+}
+
+// weston in a window of a private X server: a compositor with a seat, whose keyboard is the X
+// server's, so that keys pressed in weston's X window reach the program's Wayland window, which
+// has no X display of its own.
+class WaylandSeat : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!x11.Available() && std::getenv("CI") != nullptr) FAIL() << "no X server (Xvfb) started";
+    if (!x11.Available()) GTEST_SKIP() << "no X server (Xvfb) to nest a compositor in";
+    wayland.emplace(640, 480, x11.Name());
+    if (!wayland->Available() && std::getenv("CI") != nullptr) FAIL() << "no nested Wayland compositor started";
+    if (!wayland->Available()) GTEST_SKIP() << "no weston to nest in the X server";
+    ASSERT_TRUE(WaitUntil([&] { return !x11.TopLevelWindows().empty(); }, Patience)) << "weston shows no window";
+    compositorWindow = x11.TopLevelWindows().front();
+    x11.Focus(compositorWindow);
+  }
+
+  // Presses `keys` until `answered`: a key may come before the window has the keyboard.
+  bool PressUntil(const std::string& keys, const std::function<bool()>& answered) {
+    return WaitUntil([&] { return x11.PressKeys(keys) && WaitUntil(answered, 2); }, Patience);
+  }
+
+  testing_support::X11Session x11{800, 600};
+  std::optional<WaylandSession> wayland;
+  Window compositorWindow = 0;
+  testing_support::ScratchFolder scratchFolder;
+  const fs::path& scratch = scratchFolder.path();
+  const fs::path frames = scratch / "frames";
+};
+
+class WaylandQuitKeys : public WaylandSeat, public testing::WithParamInterface<const char*> {};
+
+// At a tenth of the rate a frame stays ten seconds: all 400 written means the run ended early,
+// the rest written unpaced.
+TEST_P(WaylandQuitKeys, EndTheRun) {
+  const ProcessResult result = testing_support::RunProcess(
+      {Program, "--display", "window", "--seed", "3", "--rate", "0.1", "--frames", frames},
+      [&](int pid) {
+        ASSERT_TRUE(WaitUntil([&] { return FramesWritten(frames) > 0; }, Patience));
+        EXPECT_TRUE(PressUntil(GetParam(), [&] { return FramesWritten(frames) == 400; })) << "the key was ignored";
+        EXPECT_TRUE(testing_support::AwaitEndOrKill(pid, Patience));
+      },
+      wayland->Environment());
+  EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak) << result.err;
+  EXPECT_EQ(result.out, "^C\n");
+  EXPECT_EQ(result.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, WaylandQuitKeys, testing::Values("q", "Escape"));
+
+// The frame on show, held by the slow rate: the file holds its palette indices.
+TEST_F(WaylandSeat, F12SavesTheFrameOnShow) {
+  const fs::path shots = scratch / "shots";
+  const ProcessResult result = testing_support::RunProcess(
+      {Program, "--display", "window", "--seed", "9", "--rate", "0.1", "--frames", frames, "--screenshot-dir", shots},
+      [&](int pid) {
+        ASSERT_TRUE(WaitUntil([&] { return FramesWritten(frames) > 0; }, Patience));
+        EXPECT_TRUE(PressUntil("F12", [&] { return fs::exists(shots) && !fs::is_empty(shots); })) << "nothing saved";
+        kill(pid, SIGTERM);
+      },
+      wayland->Environment());
+  EXPECT_EQ(result.exitStatus, platform::ExitOnSignal(SIGTERM)) << result.err;
+  ASSERT_EQ(testing_support::EntryNames(shots).size(), 1u);
+  const fs::path saved = shots / testing_support::EntryNames(shots).front();
+  EXPECT_TRUE(saved.filename().string().starts_with("dotsphere-9-frame-0")) << saved;
+  const auto shot = testing_support::ReadPng(saved.string());
+  const auto shown = testing_support::ReadPng((frames / testing_support::FrameFileName(0)).string());
+  ASSERT_TRUE(shot && shown);
+  EXPECT_TRUE(shot->pixels == shown->pixels) << "the file is not the frame on show";
 }
 
 }  // namespace

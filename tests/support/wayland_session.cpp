@@ -74,12 +74,22 @@ std::string RuntimeFolder(const std::vector<std::string>& variables) {
 }  // namespace
 
 WaylandSession::WaylandSession(int width, int height, int scale) {
-  const std::vector<std::string> environment = Environment();
-  compositorPid_ =
-      Spawn(environment, folder_.path(),
-            {"weston", "--backend=headless-backend.so", "--use-pixman", "--debug", "--no-config", "--idle-time=0",
-             "--socket=" + name_, "--width=" + std::to_string(width), "--height=" + std::to_string(height),
-             "--scale=" + std::to_string(scale), "--log=" + (folder_.path() / "weston.log").string()});
+  Start(Environment(), {"--backend=headless-backend.so", "--width=" + std::to_string(width),
+                        "--height=" + std::to_string(height), "--scale=" + std::to_string(scale)});
+}
+
+WaylandSession::WaylandSession(int width, int height, const std::string& xDisplay) {
+  std::vector<std::string> environment = Environment();
+  environment.push_back("DISPLAY=" + xDisplay);
+  Start(environment,
+        {"--backend=x11-backend.so", "--width=" + std::to_string(width), "--height=" + std::to_string(height)});
+}
+
+void WaylandSession::Start(std::vector<std::string> environment, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "weston");
+  arguments.insert(arguments.end(), {"--use-pixman", "--debug", "--no-config", "--idle-time=0", "--socket=" + name_,
+                                     "--log=" + (folder_.path() / "weston.log").string()});
+  compositorPid_ = Spawn(environment, folder_.path(), arguments);
   const fs::path socket = fs::path(RuntimeFolder(private_.Variables())) / name_;
   bool ended = false;
   Await([&] { return fs::exists(socket) || (ended = waitpid(compositorPid_, nullptr, WNOHANG) != 0); });

@@ -23,6 +23,9 @@ class WaylandSession {
   // Starts weston on a socket of its own, its output `width` by `height` at `scale`, and waits
   // for the socket; Available() is false when that fails (no weston installed).
   WaylandSession(int width, int height, int scale);
+  // On the X server `xDisplay` instead (weston's X11 backend, in a window of that size): a
+  // compositor with a seat, whose keyboard and pointer are the server's.
+  WaylandSession(int width, int height, const std::string& xDisplay);
   ~WaylandSession();
   WaylandSession(const WaylandSession&) = delete;
   WaylandSession& operator=(const WaylandSession&) = delete;
@@ -41,6 +44,8 @@ class WaylandSession {
   ScratchFolder folder_;  // its log and the screenshots
   std::string name_ = "wayland-dotsphere-test";
   int compositorPid_ = -1;
+
+  void Start(std::vector<std::string> environment, std::vector<std::string> arguments);
 };
 
 }  // namespace dotsphere::testing_support
