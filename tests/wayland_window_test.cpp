@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -234,6 +235,29 @@ TEST_F(WaylandSeat, F12SavesTheFrameOnShow) {
   const auto shown = testing_support::ReadPng((frames / testing_support::FrameFileName(0)).string());
   ASSERT_TRUE(shot && shown);
   EXPECT_TRUE(shot->pixels == shown->pixels) << "the file is not the frame on show";
+}
+
+// F12's file shows that the window has the keyboard; then, at ten seconds a frame, each frame
+// that comes at once is a step taken while paused.
+TEST_F(WaylandSeat, SpacePausesAndPeriodSteps) {
+  const fs::path shots = scratch / "shots";
+  const ProcessResult result = testing_support::RunProcess(
+      {Program, "--display", "window", "--seed", "4", "--rate", "0.1", "--frames", frames, "--screenshot-dir", shots},
+      [&](int pid) {
+        ASSERT_TRUE(WaitUntil([&] { return FramesWritten(frames) > 0; }, Patience));
+        ASSERT_TRUE(PressUntil("F12", [&] { return fs::exists(shots) && !fs::is_empty(shots); }));
+        const auto pressed = std::chrono::steady_clock::now();
+        EXPECT_TRUE(x11.PressKeys("space") && x11.PressKeys("period"));
+        EXPECT_TRUE(WaitUntil([&] { return FramesWritten(frames) >= 2; }, Patience));
+        EXPECT_TRUE(x11.PressKeys("period"));
+        EXPECT_TRUE(WaitUntil([&] { return FramesWritten(frames) >= 3; }, Patience));
+        // Two frames of the slow rate would be twenty seconds: the bound only catches no step.
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count(), 8.0);
+        kill(pid, SIGTERM);
+      },
+      wayland->Environment());
+  EXPECT_EQ(result.exitStatus, platform::ExitOnSignal(SIGTERM)) << result.err;
+  EXPECT_EQ(result.err, "");
 }
 
 }  // namespace
