@@ -1,4 +1,4 @@
-#include "host/recorders/changed_area.hpp"
+#include "host/picture/changed_area.hpp"
 
 #include <algorithm>
 #include <cstring>
