@@ -45,6 +45,13 @@ int FramesWritten(const fs::path& folder) {
   return written;
 }
 
+// Whether a screenshot is in `folder`, whole: not the temporary it is written as.
+bool ScreenshotSaved(const fs::path& folder) {
+  if (!fs::exists(folder)) return false;
+  const std::vector<std::string> names = testing_support::EntryNames(folder);
+  return std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.ends_with(".png"); });
+}
+
 // Whether `shot` is the full redraw of one of the frames written so far, at the shot's size.
 bool ShowsAWrittenFrame(const WaylandScreenshot& shot, const fs::path& frames) {
   const host::WindowLayout layout = host::LayoutPicture(shot.width, shot.height, host::Aspect::Original);
@@ -223,7 +230,7 @@ TEST_F(WaylandSeat, F12SavesTheFrameOnShow) {
       {Program, "--display", "window", "--seed", "9", "--rate", "0.1", "--frames", frames, "--screenshot-dir", shots},
       [&](int pid) {
         ASSERT_TRUE(WaitUntil([&] { return FramesWritten(frames) > 0; }, Patience));
-        EXPECT_TRUE(PressUntil("F12", [&] { return fs::exists(shots) && !fs::is_empty(shots); })) << "nothing saved";
+        EXPECT_TRUE(PressUntil("F12", [&] { return ScreenshotSaved(shots); })) << "nothing saved";
         kill(pid, SIGTERM);
       },
       wayland->Environment());
@@ -245,7 +252,7 @@ TEST_F(WaylandSeat, SpacePausesAndPeriodSteps) {
       {Program, "--display", "window", "--seed", "4", "--rate", "0.1", "--frames", frames, "--screenshot-dir", shots},
       [&](int pid) {
         ASSERT_TRUE(WaitUntil([&] { return FramesWritten(frames) > 0; }, Patience));
-        ASSERT_TRUE(PressUntil("F12", [&] { return fs::exists(shots) && !fs::is_empty(shots); }));
+        ASSERT_TRUE(PressUntil("F12", [&] { return ScreenshotSaved(shots); }));
         const auto pressed = std::chrono::steady_clock::now();
         EXPECT_TRUE(x11.PressKeys("space") && x11.PressKeys("period"));
         EXPECT_TRUE(WaitUntil([&] { return FramesWritten(frames) >= 2; }, Patience));
