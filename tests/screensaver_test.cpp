@@ -355,10 +355,11 @@ constexpr const char* SystemPrograms = "/usr/libexec";
 // MATE's screensaver, with the entry installed for it and its own session bus: it lists
 // dotsphere, runs it in its window when it starts, and ends it when it stops.
 TEST_F(ScreensaverTest, MatesScreensaverRunsItsEntryInItsWindowAndEndsIt) {
-  for (const char* program : {"mate-screensaver", "mate-screensaver-command", "dbus-daemon", "unshare"}) {
+  for (const char* program : {"mate-screensaver", "mate-screensaver-command", "dbus-daemon", "bwrap"}) {
     // script/setup installs them: in CI their absence is a broken set-up.
     if (Found(program).empty() && std::getenv("CI") != nullptr) FAIL() << "no " << program;
-    if (Found(program).empty()) GTEST_SKIP() << "no " << program << " (packages mate-screensaver, dbus-daemon)";
+    if (Found(program).empty())
+      GTEST_SKIP() << "no " << program << " (packages mate-screensaver, dbus-daemon, bubblewrap)";
   }
   const std::string commandProgram = Found("mate-screensaver-command");
   WriteFrames();
@@ -395,8 +396,9 @@ TEST_F(ScreensaverTest, MatesScreensaverRunsItsEntryInItsWindowAndEndsIt) {
   };
   const std::string script =
       "dbus-daemon --session --nofork --address=\"unix:path=$1\" & bus=$!\n"
-      "unshare --user --map-root-user --mount sh -c "
-      "'mount --bind \"$1\" \"$2\" && exec mate-screensaver --no-daemon --debug' sh \"$2\" \"$3\"\n"
+      // bubblewrap keeps the user's own id in its namespace: the bus, which knows the user by
+      // the socket's peer, refuses a client that says it is another.
+      "bwrap --dev-bind / / --bind \"$2\" \"$3\" mate-screensaver --no-daemon --debug\n"
       "status=$?; kill $bus; wait $bus; exit $status\n";
   bool ended = false;
   const ProcessResult result = testing_support::RunProcess(
