@@ -203,6 +203,8 @@ class WaylandSeat : public testing::Test {
   const fs::path frames = scratch / "frames";
 };
 
+// The runs below hold each frame ten seconds: a failed step goes on to the end of the run's
+// lambda, which ends it, rather than leave it running.
 class WaylandQuitKeys : public WaylandSeat, public testing::WithParamInterface<const char*> {};
 
 // At a tenth of the rate a frame stays ten seconds: all 400 written means the run ended early,
@@ -211,7 +213,7 @@ TEST_P(WaylandQuitKeys, EndTheRun) {
   const ProcessResult result = testing_support::RunProcess(
       {Program, "--display", "window", "--seed", "3", "--rate", "0.1", "--frames", frames},
       [&](int pid) {
-        ASSERT_TRUE(WaitUntil([&] { return FramesWritten(frames) > 0; }, Patience));
+        EXPECT_TRUE(WaitUntil([&] { return FramesWritten(frames) > 0; }, Patience));
         EXPECT_TRUE(PressUntil(GetParam(), [&] { return FramesWritten(frames) == 400; })) << "the key was ignored";
         EXPECT_TRUE(testing_support::AwaitEndOrKill(pid, Patience));
       },
@@ -229,7 +231,7 @@ TEST_F(WaylandSeat, F12SavesTheFrameOnShow) {
   const ProcessResult result = testing_support::RunProcess(
       {Program, "--display", "window", "--seed", "9", "--rate", "0.1", "--frames", frames, "--screenshot-dir", shots},
       [&](int pid) {
-        ASSERT_TRUE(WaitUntil([&] { return FramesWritten(frames) > 0; }, Patience));
+        EXPECT_TRUE(WaitUntil([&] { return FramesWritten(frames) > 0; }, Patience));
         EXPECT_TRUE(PressUntil("F12", [&] { return ScreenshotSaved(shots); })) << "nothing saved";
         kill(pid, SIGTERM);
       },
@@ -251,8 +253,8 @@ TEST_F(WaylandSeat, SpacePausesAndPeriodSteps) {
   const ProcessResult result = testing_support::RunProcess(
       {Program, "--display", "window", "--seed", "4", "--rate", "0.1", "--frames", frames, "--screenshot-dir", shots},
       [&](int pid) {
-        ASSERT_TRUE(WaitUntil([&] { return FramesWritten(frames) > 0; }, Patience));
-        ASSERT_TRUE(PressUntil("F12", [&] { return ScreenshotSaved(shots); }));
+        EXPECT_TRUE(WaitUntil([&] { return FramesWritten(frames) > 0; }, Patience));
+        EXPECT_TRUE(PressUntil("F12", [&] { return ScreenshotSaved(shots); }));
         const auto pressed = std::chrono::steady_clock::now();
         EXPECT_TRUE(x11.PressKeys("space") && x11.PressKeys("period"));
         EXPECT_TRUE(WaitUntil([&] { return FramesWritten(frames) >= 2; }, Patience));
