@@ -143,88 +143,49 @@ struct KittyCase {
   bool noise;  // incompressible, so that it takes several chunks
 };
 
-std::vector<std::uint8_t> KittyPixels(const KittyCase& c) {
+class KittyImages : public testing::TestWithParam<KittyCase> {};
+
+TEST_P(KittyImages, ArePlacedInChunksOfCompressedRgb) {
+  const KittyCase& c = GetParam();
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(c.width) * c.height * 3, 0);
   unsigned state = 12345;
   for (std::size_t i = 0; i < rgb.size(); ++i) {
     state = state * 1103515245u + 12345u;
     rgb[i] = c.noise ? static_cast<std::uint8_t>(state >> 16) : (i % 97 == 0 ? 0xFF : 0);
   }
-  return rgb;
-}
-
-// The commands' keys, each between commas, and their payload joined, decoded and decompressed;
-// a failure when the chunks do not follow the protocol.
-struct KittyCommands {
+  std::string out;
+  AppendKittyImage(rgb, c.width, c.height, 3, 7, out);
   std::vector<std::string> keys;
-  std::vector<std::uint8_t> pixels;
-};
-
-KittyCommands ReadKittyCommands(const std::string& out, std::size_t expectedBytes) {
-  KittyCommands read;
   std::string payload;
   for (std::size_t at = 0; at < out.size();) {
-    EXPECT_EQ(out.compare(at, 3, "\x1b_G"), 0) << "at " << at;
+    ASSERT_EQ(out.compare(at, 3, "\x1b_G"), 0) << c.what << " at " << at;
     const std::size_t end = out.find("\x1b\\", at);
-    const std::string command = out.substr(at + 3, end == std::string::npos ? end : end - at - 3);
+    ASSERT_NE(end, std::string::npos);
+    const std::string command = out.substr(at + 3, end - at - 3);
     const std::size_t semicolon = command.find(';');
-    if (end == std::string::npos || semicolon == std::string::npos) {
-      ADD_FAILURE() << "a command without its end or payload at " << at;
-      return read;
-    }
-    read.keys.push_back("," + command.substr(0, semicolon) + ",");
+    ASSERT_NE(semicolon, std::string::npos);
+    keys.push_back(command.substr(0, semicolon));
     EXPECT_LE(command.size() - semicolon - 1, KittyChunkSize);
     payload += command.substr(semicolon + 1);
     at = end + 2;
   }
-  for (std::size_t i = 0; i < read.keys.size(); ++i)
-    EXPECT_NE(read.keys[i].find(i + 1 < read.keys.size() ? ",m=1," : ",m=0,"), std::string::npos) << read.keys[i];
-  const std::vector<std::uint8_t> compressed = DecodeBase64(payload);
-  read.pixels.resize(expectedBytes + 1);
-  uLongf size = static_cast<uLongf>(read.pixels.size());
-  EXPECT_EQ(uncompress(read.pixels.data(), &size, compressed.data(), static_cast<uLong>(compressed.size())), Z_OK);
-  read.pixels.resize(size);
-  return read;
-}
-
-class KittyImages : public testing::TestWithParam<KittyCase> {};
-
-TEST_P(KittyImages, ArePlacedInChunksOfCompressedRgb) {
-  const KittyCase& c = GetParam();
-  const std::vector<std::uint8_t> rgb = KittyPixels(c);
-  std::string out;
-  AppendKittyImage(rgb, c.width, c.height, 3, 7, out);
-  const KittyCommands read = ReadKittyCommands(out, rgb.size());
-  ASSERT_FALSE(read.keys.empty());
-  const std::string& first = read.keys.front();
+  ASSERT_FALSE(keys.empty());
+  const std::string first = "," + keys.front() + ",";
   for (const std::string key : {"a=T", "f=24", "o=z", "q=2", "C=1", "i=1", "p=1", "X=3", "Y=7"})
     EXPECT_NE(first.find("," + key + ","), std::string::npos) << c.what << ": " << key;
   EXPECT_NE(first.find(",s=" + std::to_string(c.width) + ","), std::string::npos);
   EXPECT_NE(first.find(",v=" + std::to_string(c.height) + ","), std::string::npos);
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    EXPECT_NE(("," + keys[i] + ",").find(i + 1 < keys.size() ? ",m=1," : ",m=0,"), std::string::npos) << keys[i];
   if (c.noise) {
-    EXPECT_GT(read.keys.size(), 1u) << "a large image takes several chunks";
+    EXPECT_GT(keys.size(), 1u) << "a large image takes several chunks";
   }
-  EXPECT_EQ(read.pixels, rgb) << c.what;
-}
-
-// An edit replaces a rectangle of the image's own pixels where it stands: it neither places
-// the image again nor blends with what was there.
-TEST_P(KittyImages, EditARectangleOfThePictureInChunksOfCompressedRgb) {
-  const KittyCase& c = GetParam();
-  const std::vector<std::uint8_t> rgb = KittyPixels(c);
-  std::string out;
-  AppendKittyEdit(rgb, {5, 9, c.width, c.height}, out);
-  const KittyCommands read = ReadKittyCommands(out, rgb.size());
-  ASSERT_FALSE(read.keys.empty());
-  const std::string& first = read.keys.front();
-  for (const std::string key : {"a=f", "r=1", "X=1", "f=24", "o=z", "q=2", "i=1", "x=5", "y=9"})
-    EXPECT_NE(first.find("," + key + ","), std::string::npos) << c.what << ": " << key;
-  EXPECT_NE(first.find(",s=" + std::to_string(c.width) + ","), std::string::npos);
-  EXPECT_NE(first.find(",v=" + std::to_string(c.height) + ","), std::string::npos);
-  EXPECT_EQ(first.find(",p="), std::string::npos) << "an edit makes no placement";
-  for (const std::string& keys : read.keys)
-    EXPECT_TRUE(keys.find(",a=f,") != std::string::npos && keys.find(",r=1,") != std::string::npos) << keys;
-  EXPECT_EQ(read.pixels, rgb) << c.what;
+  const std::vector<std::uint8_t> compressed = DecodeBase64(payload);
+  std::vector<std::uint8_t> decoded(rgb.size() + 1);
+  uLongf size = static_cast<uLongf>(decoded.size());
+  ASSERT_EQ(uncompress(decoded.data(), &size, compressed.data(), static_cast<uLong>(compressed.size())), Z_OK);
+  decoded.resize(size);
+  EXPECT_EQ(decoded, rgb) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, KittyImages,

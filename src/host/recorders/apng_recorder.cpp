@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/picture/changed_area.hpp"
 #include "host/picture/palette.hpp"
+#include "host/recorders/changed_area.hpp"
 #include "platform/files.hpp"
 
 namespace dotsphere::host {

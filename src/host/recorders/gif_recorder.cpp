@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "host/output/output_file.hpp"
-#include "host/picture/changed_area.hpp"
 #include "host/picture/palette.hpp"
+#include "host/recorders/changed_area.hpp"
 #include "platform/files.hpp"
 
 namespace dotsphere::host {

@@ -36,47 +36,27 @@ std::string Base64(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
-namespace {
-
-// Compressed and in base64 chunks, the first with `keys`, the others with `continuation`.
-void AppendCommands(std::span<const std::uint8_t> rgb, const std::string& keys, std::string_view continuation,
-                    std::string& out) {
+void AppendKittyImage(std::span<const std::uint8_t> rgb, int width, int height, int offsetX, int offsetY,
+                      std::string& out) {
   uLongf size = compressBound(static_cast<uLong>(rgb.size()));
   std::vector<std::uint8_t> compressed(size);
   if (compress2(compressed.data(), &size, rgb.data(), static_cast<uLong>(rgb.size()), CompressionLevel) != Z_OK)
     throw platform::HostError("cannot compress the picture for the terminal");
   compressed.resize(size);
   const std::string payload = Base64(compressed);
+  // q=2: no answers, which would arrive as typed input. C=1: the cursor stays, so an image at
+  // the bottom never scrolls the screen.
+  const std::string keys = "a=T,f=24,o=z,q=2,C=1,i=" + std::to_string(KittyImageId) +
+                           ",p=1,s=" + std::to_string(width) + ",v=" + std::to_string(height) +
+                           ",X=" + std::to_string(offsetX) + ",Y=" + std::to_string(offsetY);
   for (std::size_t at = 0; at == 0 || at < payload.size(); at += KittyChunkSize) {
     const bool last = at + KittyChunkSize >= payload.size();
     out += escapes::BeginKittyCommand;
-    out += at == 0 ? keys : continuation;
-    out += ',';
+    out += at == 0 ? keys + "," : std::string("q=2,");
     out += last ? "m=0;" : "m=1;";
     out.append(payload, at, KittyChunkSize);
     out += escapes::EndKittyCommand;
   }
-}
-
-}  // namespace
-
-void AppendKittyImage(std::span<const std::uint8_t> rgb, int width, int height, int offsetX, int offsetY,
-                      std::string& out) {
-  // q=2: no answers, which would arrive as typed input. C=1: the cursor stays, so an image at
-  // the bottom never scrolls the screen.
-  AppendCommands(rgb,
-                 "a=T,f=24,o=z,q=2,C=1,i=" + std::to_string(KittyImageId) + ",p=1,s=" + std::to_string(width) +
-                     ",v=" + std::to_string(height) + ",X=" + std::to_string(offsetX) + ",Y=" + std::to_string(offsetY),
-                 "q=2", out);
-}
-
-void AppendKittyEdit(std::span<const std::uint8_t> rgb, const PixelRect& area, std::string& out) {
-  // r=1: the image's own pixels are edited, and shown where it is placed; X=1: replaced. Every
-  // chunk of frame data names its action and the frame it edits.
-  AppendCommands(rgb,
-                 "a=f,r=1,X=1,f=24,o=z,q=2,i=" + std::to_string(KittyImageId) + ",x=" + std::to_string(area.x) + ",y=" +
-                     std::to_string(area.y) + ",s=" + std::to_string(area.width) + ",v=" + std::to_string(area.height),
-                 "a=f,r=1,q=2", out);
 }
 
 }  // namespace dotsphere::host

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "host/picture/picture_layout.hpp"
-
 namespace dotsphere::host {
 
 inline constexpr int KittyImageId = 1;               // escapes::KittyDeleteImage deletes it
@@ -19,10 +17,6 @@ inline constexpr std::size_t KittyChunkSize = 4096;  // base64 characters a comm
 // and its placement the one before, so that frames never pile up.
 void AppendKittyImage(std::span<const std::uint8_t> rgb, int width, int height, int offsetX, int offsetY,
                       std::string& out);
-
-// Replaces `area` of image KittyImageId's pixels with `rgb` (area.width x area.height x 3 bytes),
-// where the image is shown.
-void AppendKittyEdit(std::span<const std::uint8_t> rgb, const PixelRect& area, std::string& out);
 
 std::string Base64(std::span<const std::uint8_t> bytes);
 

@@ -34,48 +34,25 @@ void PixelScaler::Configure(int width, int height) {
   rows_ = SpreadSpans(platform::ScreenHeight, height_);
 }
 
-namespace {
-
-// The output pixels [first, end) whose spans meet source pixels [from, to).
-Span Reached(const std::vector<Span>& spans, int from, int to) {
-  const auto first =
-      std::partition_point(spans.begin(), spans.end(), [&](const Span& span) { return span.end <= from; });
-  const auto end = std::partition_point(first, spans.end(), [&](const Span& span) { return span.first < to; });
-  return {static_cast<int>(first - spans.begin()), static_cast<int>(end - spans.begin())};
-}
-
-}  // namespace
-
 void PixelScaler::Scale(platform::FramePixels frame, std::vector<std::uint8_t>& out) const {
-  ScaleArea(frame, {0, 0, width_, height_}, out);
-}
-
-void PixelScaler::ScaleArea(platform::FramePixels frame, const PixelRect& area, std::vector<std::uint8_t>& out) const {
   const std::array<int, 256>& luminance = LuminanceTable();
-  out.resize(static_cast<std::size_t>(area.width) * area.height);
-  for (int y = area.y; y < area.y + area.height; ++y) {
-    std::uint8_t* line = out.data() + static_cast<std::size_t>(y - area.y) * area.width;
-    if (y > area.y && rows_[y] == rows_[y - 1]) {
-      std::memcpy(line, line - area.width, static_cast<std::size_t>(area.width));
+  out.resize(static_cast<std::size_t>(width_) * height_);
+  for (int y = 0; y < height_; ++y) {
+    std::uint8_t* line = out.data() + static_cast<std::size_t>(y) * width_;
+    if (y > 0 && rows_[y] == rows_[y - 1]) {
+      std::memcpy(line, line - width_, static_cast<std::size_t>(width_));
       continue;
     }
-    for (int x = area.x; x < area.x + area.width; ++x) {
+    for (int x = 0; x < width_; ++x) {
       std::uint8_t brightest = 0;
       for (int sourceY = rows_[y].first; sourceY < rows_[y].end; ++sourceY) {
         const std::uint8_t* source = frame.data() + platform::RowOffset(sourceY);
         for (int sourceX = columns_[x].first; sourceX < columns_[x].end; ++sourceX)
           if (luminance[source[sourceX]] > luminance[brightest]) brightest = source[sourceX];
       }
-      line[x - area.x] = brightest;
+      line[x] = brightest;
     }
   }
-}
-
-PixelRect PixelScaler::Reach(const PixelRect& source) const {
-  const Span across = Reached(columns_, source.x, source.x + source.width);
-  const Span down = Reached(rows_, source.y, source.y + source.height);
-  if (across.end <= across.first || down.end <= down.first) return {};
-  return {across.first, down.first, across.end - across.first, down.end - down.first};
 }
 
 }  // namespace dotsphere::host

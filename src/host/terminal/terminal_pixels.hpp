@@ -38,11 +38,6 @@ class PixelScaler {
  public:
   void Configure(int width, int height);
   void Scale(platform::FramePixels frame, std::vector<std::uint8_t>& out) const;
-  // Only `area` of the picture, row by row, into `out` (area.width x area.height): the same
-  // pixels as Scale's.
-  void ScaleArea(platform::FramePixels frame, const PixelRect& area, std::vector<std::uint8_t>& out) const;
-  // The picture's pixels that stand for any of the frame pixels in `source`; empty when none do.
-  PixelRect Reach(const PixelRect& source) const;
 
  private:
   int width_ = 0;

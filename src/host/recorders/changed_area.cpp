@@ -1,4 +1,4 @@
-#include "host/picture/changed_area.hpp"
+#include "host/recorders/changed_area.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 #pragma once
-// What changed between two frames, so that only that part is stored or sent again.
+// What changed between two frames, so that an animation stores only that part.
 
 #include <cstdint>
 #include <vector>
