@@ -21,6 +21,7 @@
 #include "host/recorders/frame_writer.hpp"
 #include "host/recorders/gif_recorder.hpp"
 #include "host/recorders/recorders.hpp"
+#include "host/terminal/terminal_painter.hpp"
 #include "platform/host.hpp"
 #include "platform/platform.hpp"
 #include "scene/animation.hpp"
@@ -201,6 +202,48 @@ BENCHMARK_CAPTURE(WholeRunRecordedAs, Mp4, "run.mp4")->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(WholeRunRecordedAs, WebM, "run.webm")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(WholeRunRecordedAs, Apng, "run.png")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(WholeRunRecordedAs, Ffv1, "run.mkv")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const std::vector<std::vector<std::uint8_t>>& RunFrames() {
+  static const std::vector<std::vector<std::uint8_t>> frames = [] {
+    FrameKeeper keeper;
+    RunOnce({&keeper});
+    return keeper.frames;
+  }();
+  return frames;
+}
+
+// One terminal painter through the run's frames in a terminal of `columns` x `rows` cells of
+// 10x20 pixels, from a blank screen, as at the start and after a resize: the CPU time and the
+// bytes written a frame.
+void TerminalPainterFrame(benchmark::State& state, const char* painter, int columns, int rows) {
+  const std::vector<std::vector<std::uint8_t>>& frames = RunFrames();
+  const std::string name = painter;
+  std::string out;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::unique_ptr<host::TerminalPainter> made;
+    if (name == "kitty") made = host::MakeKittyPainter(host::Aspect::Original);
+    if (name == "sixel") made = host::MakeSixelPainter(host::Aspect::Original);
+    if (name == "braille") made = host::MakeBraillePainter(host::Aspect::Original, host::ColourMode::TrueColour);
+    made->Relayout({columns, rows, columns * 10, rows * 20});
+    for (const std::vector<std::uint8_t>& frame : frames) {
+      out.clear();
+      made->AppendFrame(platform::FramePixels(frame.data(), platform::ScreenBytes), out);
+      bytes += out.size();
+    }
+  }
+  const auto count = static_cast<double>(frames.size());
+  state.counters["cpu_per_frame"] =
+      benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["bytes_per_frame"] =
+      benchmark::Counter(static_cast<double>(bytes) / count, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK_CAPTURE(TerminalPainterFrame, Kitty80x24, "kitty", 80, 24)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TerminalPainterFrame, Kitty200x60, "kitty", 200, 60)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TerminalPainterFrame, Sixel80x24, "sixel", 80, 24)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TerminalPainterFrame, Sixel200x60, "sixel", 200, 60)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TerminalPainterFrame, Braille80x24, "braille", 80, 24)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TerminalPainterFrame, Braille200x60, "braille", 200, 60)->Unit(benchmark::kMillisecond);
 
 // The floor: the run's 964,800 sine and cosine evaluations, each afresh, at the angles the
 // run uses (three a frame, four evaluations each for every one of the 201 points).
