@@ -16,6 +16,7 @@
 #include "app/option_table.hpp"
 #include "app/options.hpp"
 #include "app/reference.hpp"
+#include "host/viewer_keys.hpp"
 
 namespace dotsphere::app {
 namespace {
@@ -115,8 +116,9 @@ TEST(Manual, ListsTheEnvironmentAndExitStatusesOfHelp) {
 
 TEST(Manual, ListsTheKeysOfHelp) {
   Names keys;
-  for (const KeyBinding& binding : KeyTable())
-    for (std::string_view key : binding.keys) keys.insert(std::string(key));
+  for (const host::KeyBinding& binding : host::KeyTable())
+    if (host::Within(binding.places, host::KeyPlace::Window))
+      for (const host::KeyPress& press : binding.presses) keys.insert(std::string(host::KeyName(press.key)));
   EXPECT_EQ(ManualTags("KEYS"), keys);
   EXPECT_EQ(HelpTags({"Keys in the"}), keys);
 }

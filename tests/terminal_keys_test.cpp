@@ -10,7 +10,7 @@
 namespace dotsphere::host {
 namespace {
 
-using Keys = std::vector<TerminalKey>;
+using Keys = std::vector<ViewerAction>;
 
 struct KeyCase {
   std::vector<std::string> reads;  // as they come, one read each
@@ -32,20 +32,20 @@ TEST_P(TerminalKeyReading, FindsTheKeysAndPassesOverEverySequence) {
 INSTANTIATE_TEST_SUITE_P(
     Bytes, TerminalKeyReading,
     testing::Values(KeyCase{{" .[]\x7f\bq"},
-                            {TerminalKey::Pause, TerminalKey::Step, TerminalKey::Slower, TerminalKey::Faster,
-                             TerminalKey::StartingRate, TerminalKey::StartingRate, TerminalKey::Quit}},
-                    KeyCase{{"\x1b"}, {TerminalKey::Quit}},  // Esc alone
-                    KeyCase{{"\x1b\x1b"}, {TerminalKey::Quit, TerminalKey::Quit}},
+                            {ViewerAction::Pause, ViewerAction::Step, ViewerAction::Slower, ViewerAction::Faster,
+                             ViewerAction::StartingRate, ViewerAction::StartingRate, ViewerAction::Quit}},
+                    KeyCase{{"\x1b"}, {ViewerAction::Quit}},  // Esc alone
+                    KeyCase{{"\x1b\x1b"}, {ViewerAction::Quit, ViewerAction::Quit}},
                     KeyCase{{"\x1b[A\x1bOP\x1b[1;5C"}, {}},  // arrows and F1: their '[' is no key
                     KeyCase{{"\x1bq\x1b."}, {}},             // Alt+q and Alt+.
                     // Ctrl+., Alt+Space, Super+[ and Ctrl+] as kitty's and xterm's keyboard
                     // modes send them: other programs' shortcuts, no pacing keys.
                     KeyCase{{"\x1b[46;5u\x1b[32;3u\x1b[91;9u\x1b[27;5;93~"}, {}},
-                    KeyCase{{"\x1b[?62;4c"}, {}},                              // a late answer to the start's query
-                    KeyCase{{"\x1b_Gi=31;OK\x1b\\", "x"}, {}},                 // kitty's, ended by ST
-                    KeyCase{{"\x1b]11;rgb:0/0/0\a."}, {TerminalKey::Step}},    // a colour answer ended by BEL
-                    KeyCase{{"\x1b[4;600;", "800t]"}, {TerminalKey::Faster}},  // an answer split across reads
-                    KeyCase{{"\x1b_Gi=1;", "q\x1b\\ "}, {TerminalKey::Pause}}));
+                    KeyCase{{"\x1b[?62;4c"}, {}},                               // a late answer to the start's query
+                    KeyCase{{"\x1b_Gi=31;OK\x1b\\", "x"}, {}},                  // kitty's, ended by ST
+                    KeyCase{{"\x1b]11;rgb:0/0/0\a."}, {ViewerAction::Step}},    // a colour answer ended by BEL
+                    KeyCase{{"\x1b[4;600;", "800t]"}, {ViewerAction::Faster}},  // an answer split across reads
+                    KeyCase{{"\x1b_Gi=1;", "q\x1b\\ "}, {ViewerAction::Pause}}));
 
 }  // namespace
 }  // namespace dotsphere::host

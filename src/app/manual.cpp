@@ -6,6 +6,7 @@
 #include "app/option_table.hpp"
 #include "app/reference.hpp"
 #include "host/monitors.hpp"
+#include "host/viewer_keys.hpp"
 
 namespace dotsphere::app {
 
@@ -85,10 +86,13 @@ std::string ManualKeys() {
   out += Text(
       "A watched run answers these keys. Pausing, stepping and another rate change only the pacing: every frame "
       "is still made, and recorded, as in an unpaced run.");
-  for (const KeyBinding& binding : KeyTable()) {
+  for (const host::KeyBinding& binding : host::KeyTable()) {
+    if (!host::Within(binding.places, host::KeyPlace::Window)) continue;
     std::string tag;
-    for (std::string_view key : binding.keys) tag += (tag.empty() ? "" : ", ") + ("\\fB" + Roff(key) + "\\fR");
-    out += ".TP\n" + tag + "\n" + Text(std::string(binding.meaning) + (binding.terminal ? "" : " (the window only)"));
+    for (const host::KeyPress& press : binding.presses)
+      tag += (tag.empty() ? "" : ", ") + ("\\fB" + Roff(host::KeyName(press.key)) + "\\fR");
+    const bool terminal = host::Within(binding.places, host::KeyPlace::Terminal);
+    out += ".TP\n" + tag + "\n" + Text(binding.meaning + (terminal ? "" : " (the window only)"));
   }
   out += ".PP\n";
   out += Text(

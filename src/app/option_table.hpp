@@ -23,7 +23,7 @@ struct OptionRow {
   std::string_view valueName;  // "N", or empty for an option that takes no value
   OptionGroup group;
   // One paragraph, wrapped where it is shown.
-  std::string_view help;
+  std::string help;
   // Throws UsageError. `value` is empty for an option that takes none.
   void (*apply)(Options& options, std::string_view value);
   // Further lines of help made at run time (such as the monitors built in), or null.

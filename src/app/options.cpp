@@ -13,7 +13,9 @@
 #include "host/monitors.hpp"
 #include "host/output/output_file.hpp"
 #include "host/recorders/frame_writer.hpp"
+#include "host/viewer_keys.hpp"
 #include "platform/exit_status.hpp"
+#include "platform/pacer.hpp"
 #include "platform/signals.hpp"
 #include "scene/animation.hpp"
 
@@ -153,9 +155,8 @@ void SetRate(Options& options, std::string_view text) {
   options.exactRate = host::ParseDecimalFraction(text);
   if (!options.rate || !options.exactRate ||
       (*options.rate != 0.0 && (*options.rate < SlowestRate || *options.rate > FastestRate)))
-    throw UsageError("invalid --rate '" + std::string(text) +
-                     "': expected frames a second from 0.1 to 10000 as a decimal number such as 70.086, or 0 "
-                     "for unpaced");
+    throw UsageError("invalid --rate '" + std::string(text) + "': expected frames a second from " +
+                     platform::RateRange() + " as a decimal number such as 70.086, or 0 for unpaced");
 }
 
 void SetSeed(Options& options, std::string_view text) {
@@ -305,8 +306,9 @@ const std::array Table{
               "where the picture is shown (default: auto, the first of these that works here):", SetDisplay,
               MonitorList, DisplayChoices},
     OptionRow{"--rate", "", "HZ", OptionGroup::General,
-              "frames shown a second, a decimal number from 0.1 to 10000; 0 runs unpaced (default: 70.086, the "
-              "original refresh, for displays that people watch; 0 for none)",
+              "frames shown a second, a decimal number from " + platform::RateRange() +
+                  "; 0 runs unpaced (default: 70.086, the original refresh, for displays that people watch; 0 "
+                  "for none)",
               SetRate},
     OptionRow{"--seed", "", "N", OptionGroup::General,
               "place the dots from seed N (0 to 4294967295, decimal or 0x-hexadecimal) instead of from the time "
@@ -415,16 +417,20 @@ std::string DescribeOptions(OptionGroup group, platform::System system) {
   return out;
 }
 
-std::string KeyNames(const KeyBinding& binding) {
+std::string KeyNames(const host::KeyBinding& binding) {
   std::string names;
-  for (std::string_view key : binding.keys) names += (names.empty() ? "" : ", ") + std::string(key);
+  for (const host::KeyPress& press : binding.presses)
+    names += (names.empty() ? "" : ", ") + std::string(host::KeyName(press.key));
   return names;
 }
 
 std::string DescribeKeys(bool terminal) {
   std::string out;
-  for (const KeyBinding& binding : KeyTable())
-    if (binding.terminal == terminal) out += Wrap("  " + KeyNames(binding) + "  ", binding.meaning);
+  for (const host::KeyBinding& binding : host::KeyTable()) {
+    if (!host::Within(binding.places, host::KeyPlace::Window)) continue;
+    if (host::Within(binding.places, host::KeyPlace::Terminal) == terminal)
+      out += Wrap("  " + KeyNames(binding) + "  ", binding.meaning);
+  }
   return out;
 }
 

@@ -66,26 +66,6 @@ const std::array Environment{
                         platform::Systems::Windows},
 };
 
-const std::array Keys{
-    KeyBinding{{"q", "Esc"},
-               "end the run as closing the window does: the remaining frames finish at once, unpaced, then ^C "
-               "and status 255",
-               true},
-    KeyBinding{{"Space"}, "pause, and go on", true},
-    KeyBinding{{"."}, "while paused, one frame on", true},
-    KeyBinding{{"[", "]"}, "half or twice the rate, within 0.1 to 10000 frames a second", true},
-    KeyBinding{{"Backspace"}, "back to the rate the run started with", true},
-    KeyBinding{{"F11", "Alt+Enter"}, "fullscreen on and off; back in the window it has its size from before", false},
-    KeyBinding{{"F12", "Ctrl+F5"},
-               "save the frame on screen as dotsphere-SEED-frame-NNN.png in the current folder or "
-               "--screenshot-dir, exactly as --frames writes frame NNN; the title says where it went",
-               false},
-    KeyBinding{{"Shift+F12"},
-               "save the window as it is on screen, at its size and scaling, as an RGB PNG beside it: "
-               "dotsphere-SEED-frame-NNN-window.png",
-               false},
-};
-
 static_assert(platform::ExitCtrlBreak == platform::ExitNoCoprocessor, "one line tells both");
 
 // Before the endings by signal, which the platform names.
@@ -114,8 +94,6 @@ std::string ReportProblemsTo() {
   if (homepage.empty()) return "This build names no address for bug reports: tell whoever provided it,";
   return "Report bugs at <" + std::string(homepage) + ">,";
 }
-
-std::span<const KeyBinding> KeyTable() { return Keys; }
 
 std::span<const EnvironmentVariable> EnvironmentTable(platform::System system) {
   static const auto rowsOf = [](platform::System of) {

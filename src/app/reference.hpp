@@ -5,7 +5,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/system.hpp"
 
@@ -32,15 +31,6 @@ bool ReadHere(std::string_view variable);
 
 // Where a screensaver daemon names the window it has made for its module.
 inline constexpr const char* ScreensaverWindowVariable = "XSCREENSAVER_WINDOW";
-
-// The keys a watched run answers, and where.
-struct KeyBinding {
-  std::vector<std::string_view> keys;  // {"q", "Esc"}
-  std::string_view meaning;
-  bool terminal;  // also in the terminal display, not only in the window
-};
-
-std::span<const KeyBinding> KeyTable();
 
 struct ExitStatus {
   int status;  // one of platform/exit_status.hpp

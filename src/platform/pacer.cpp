@@ -1,7 +1,9 @@
 #include "platform/pacer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "platform/monotonic_clock.hpp"
@@ -18,6 +20,12 @@ std::int64_t Seconds(double seconds) {
 }
 
 }  // namespace
+
+std::string RateRange() {
+  std::array<char, 64> text{};
+  std::snprintf(text.data(), text.size(), "%g to %g", SlowestRate, FastestRate);
+  return text.data();
+}
 
 void Pacer::StartFrom(int frameIndex, std::int64_t now) {
   start_ = now;

@@ -6,8 +6,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace dotsphere::platform {
+
+// SlowestRate to FastestRate (platform.hpp) as messages and help write it: "0.1 to 10000".
+std::string RateRange();
 
 class Pacer {
  public:

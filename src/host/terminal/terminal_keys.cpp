@@ -1,5 +1,7 @@
 #include "host/terminal/terminal_keys.hpp"
 
+#include <optional>
+
 namespace dotsphere::host {
 
 namespace {
@@ -7,39 +9,41 @@ namespace {
 constexpr char Escape = '\x1b';
 constexpr char Bell = '\a';
 
+// The key a byte is, where the terminal sends it alone.
+std::optional<Key> KeyOfByte(char byte) {
+  switch (byte) {
+    case 'q':
+      return Key::Q;
+    case ' ':
+      return Key::Space;
+    case '.':
+      return Key::FullStop;
+    case '[':
+      return Key::LeftBracket;
+    case ']':
+      return Key::RightBracket;
+    case '\x7f':  // Backspace, as most terminals send it
+    case '\b':    // and as the others do
+      return Key::Backspace;
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
-std::vector<TerminalKey> TerminalKeyReader::Feed(std::string_view bytes) {
-  std::vector<TerminalKey> keys;
+std::vector<ViewerAction> TerminalKeyReader::Feed(std::string_view bytes) {
+  std::vector<ViewerAction> actions;
+  const auto press = [&](Key key) {
+    if (const auto action = ActionOf(key, KeyPlace::Terminal)) actions.push_back(*action);
+  };
   for (const char byte : bytes) {
     switch (state_) {
       case State::Ground:
-        switch (byte) {
-          case 'q':
-            keys.push_back(TerminalKey::Quit);
-            break;
-          case ' ':
-            keys.push_back(TerminalKey::Pause);
-            break;
-          case '.':
-            keys.push_back(TerminalKey::Step);
-            break;
-          case '[':
-            keys.push_back(TerminalKey::Slower);
-            break;
-          case ']':
-            keys.push_back(TerminalKey::Faster);
-            break;
-          case '\x7f':  // Backspace, as most terminals send it
-          case '\b':    // and as the others do
-            keys.push_back(TerminalKey::StartingRate);
-            break;
-          case Escape:
-            state_ = State::Escape;
-            break;
-          default:
-            break;
-        }
+        if (byte == Escape)
+          state_ = State::Escape;
+        else if (const auto key = KeyOfByte(byte))
+          press(*key);
         break;
       case State::Escape:
         if (byte == '[')
@@ -49,7 +53,7 @@ std::vector<TerminalKey> TerminalKeyReader::Feed(std::string_view bytes) {
         else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X')
           state_ = State::String;
         else if (byte == Escape)
-          keys.push_back(TerminalKey::Quit);  // Esc pressed twice: the first one stands alone
+          press(Key::Escape);  // Esc pressed twice: the first one stands alone
         else
           state_ = State::Ground;  // Alt with a key
         break;
@@ -69,10 +73,10 @@ std::vector<TerminalKey> TerminalKeyReader::Feed(std::string_view bytes) {
     }
   }
   if (state_ == State::Escape) {
-    keys.push_back(TerminalKey::Quit);
+    press(Key::Escape);
     state_ = State::Ground;
   }
-  return keys;
+  return actions;
 }
 
 }  // namespace dotsphere::host

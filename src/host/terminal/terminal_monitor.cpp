@@ -76,27 +76,12 @@ class TerminalMonitor final : public platform::Monitor {
   // is read and dropped, so that it does not reach the shell after the run.
   bool AnswerKeys() {
     if (quit_) return false;
-    for (const TerminalKey key : keys_.Feed(terminal::TakeTypedBytes())) {
-      switch (key) {
-        case TerminalKey::Quit:
-          quit_ = true;
-          return false;
-        case TerminalKey::Pause:
-          platform::ControlPace(platform::PaceControl::TogglePause);
-          break;
-        case TerminalKey::Step:
-          platform::ControlPace(platform::PaceControl::Step);
-          break;
-        case TerminalKey::Slower:
-          platform::ControlPace(platform::PaceControl::Slower);
-          break;
-        case TerminalKey::Faster:
-          platform::ControlPace(platform::PaceControl::Faster);
-          break;
-        case TerminalKey::StartingRate:
-          platform::ControlPace(platform::PaceControl::StartingRate);
-          break;
+    for (const ViewerAction action : keys_.Feed(terminal::TakeTypedBytes())) {
+      if (action == ViewerAction::Quit) {
+        quit_ = true;
+        return false;
       }
+      if (const auto control = PaceControlOf(action)) platform::ControlPace(*control);
     }
     return true;
   }

@@ -12,6 +12,7 @@
 #include "host/output/png_image.hpp"
 #include "host/pace_note.hpp"
 #include "host/picture/sharp_scaler.hpp"
+#include "host/viewer_keys.hpp"
 #include "host/window/dirty_tiles.hpp"
 #include "host/window/window_screenshot.hpp"
 #include "platform/wayland_window.hpp"
@@ -26,32 +27,23 @@ namespace keys = platform::wayland_keys;
 // little enough not to keep anyone waiting.
 constexpr double AnswerSeconds = 3.0;
 
-bool IsScreenshotKey(const platform::WaylandKey& key) {
-  return (key.plainSymbol == keys::F12 && !key.shift) || (key.plainSymbol == keys::F5 && key.control);
-}
-
-// The window as it is on screen, its size and scaling, rather than the frame.
-bool IsWindowShotKey(const platform::WaylandKey& key) { return key.plainSymbol == keys::F12 && key.shift; }
-
-bool IsQuitKey(const platform::WaylandKey& key) {
-  return key.plainSymbol == keys::LowerQ || key.plainSymbol == keys::Escape;
-}
-
-bool IsFullscreenKey(const platform::WaylandKey& key) {
-  const bool enter = key.plainSymbol == keys::Return || key.plainSymbol == keys::KeypadEnter;
-  return key.plainSymbol == keys::F11 || (enter && key.alt);
-}
-
-// The pacing keys whose place differs between layouts ('[' and ']' need AltGr on some) count
-// by the characters typed; the others by the key. None counts with Ctrl, Alt or Super held
-// (AltGr is none of them).
-std::optional<platform::PaceControl> PaceControlOf(const platform::WaylandKey& key) {
+// The key pressed, as the table knows it. Those whose place differs between layouts ('[' and
+// ']' need AltGr on some) count by the characters typed; the others by the key. The pacing keys
+// count with none of Ctrl, Alt or Super held (AltGr is none of them); the keys that end the run
+// whatever is held, as closing the window does.
+std::optional<Key> KeyOf(const platform::WaylandKey& key) {
+  if (key.plainSymbol == keys::LowerQ) return Key::Q;
+  if (key.plainSymbol == keys::Escape) return Key::Escape;
+  if (key.plainSymbol == keys::F11) return Key::F11;
+  if ((key.plainSymbol == keys::Return || key.plainSymbol == keys::KeypadEnter) && key.alt) return Key::AltEnter;
+  if (key.plainSymbol == keys::F12) return key.shift ? Key::ShiftF12 : Key::F12;
+  if (key.plainSymbol == keys::F5 && key.control) return Key::CtrlF5;
   if (key.control || key.alt || key.logo) return std::nullopt;
-  if (key.text == ".") return platform::PaceControl::Step;
-  if (key.text == "[") return platform::PaceControl::Slower;
-  if (key.text == "]") return platform::PaceControl::Faster;
-  if (key.plainSymbol == keys::Space) return platform::PaceControl::TogglePause;
-  if (key.plainSymbol == keys::BackSpace) return platform::PaceControl::StartingRate;
+  if (key.text == ".") return Key::FullStop;
+  if (key.text == "[") return Key::LeftBracket;
+  if (key.text == "]") return Key::RightBracket;
+  if (key.plainSymbol == keys::Space) return Key::Space;
+  if (key.plainSymbol == keys::BackSpace) return Key::Backspace;
   return std::nullopt;
 }
 
@@ -135,12 +127,15 @@ class WaylandMonitor final : public platform::Monitor {
     }
     if (window_->TakeResized()) repaint_ = true;
     if (window_->CloseAsked()) return false;
-    for (const platform::WaylandKey& key : window_->TakeKeys()) {
-      if (IsQuitKey(key)) return false;
-      if (IsFullscreenKey(key)) window_->SetFullscreen(!window_->Fullscreen());
-      if (IsScreenshotKey(key)) SaveScreenshot(false);
-      if (IsWindowShotKey(key)) SaveScreenshot(true);
-      if (const auto control = PaceControlOf(key)) platform::ControlPace(*control);
+    for (const platform::WaylandKey& pressed : window_->TakeKeys()) {
+      const auto key = KeyOf(pressed);
+      const auto action = key ? ActionOf(*key, KeyPlace::Window) : std::nullopt;
+      if (!action) continue;
+      if (*action == ViewerAction::Quit) return false;
+      if (*action == ViewerAction::Fullscreen) window_->SetFullscreen(!window_->Fullscreen());
+      if (*action == ViewerAction::SaveFrame) SaveScreenshot(false);
+      if (*action == ViewerAction::SaveWindow) SaveScreenshot(true);
+      if (const auto control = PaceControlOf(*action)) platform::ControlPace(*control);
     }
     return true;
   }

@@ -21,6 +21,7 @@
 #include "host/output/png_image.hpp"
 #include "host/pace_note.hpp"
 #include "host/picture/sharp_scaler.hpp"
+#include "host/viewer_keys.hpp"
 #include "host/window/dirty_tiles.hpp"
 #include "host/window/wayland_monitor.hpp"
 #include "host/window/window_drivers.hpp"
@@ -178,16 +179,6 @@ PixelRect StartingPlacement(const MonitorOptions& options) {
   return FittedWindow(options.scale, options.aspect, {usable.x, usable.y, usable.w, usable.h});
 }
 
-bool IsScreenshotKey(const SDL_Keysym& key) {
-  return (key.sym == SDLK_F12 && (key.mod & KMOD_SHIFT) == 0) || (key.sym == SDLK_F5 && (key.mod & KMOD_CTRL) != 0);
-}
-
-// The window as it is on screen, its size and scaling, rather than the frame.
-bool IsWindowShotKey(const SDL_Keysym& key) { return key.sym == SDLK_F12 && (key.mod & KMOD_SHIFT) != 0; }
-
-// The keys that end the run as closing the window does.
-bool IsQuitKey(const SDL_Keysym& key) { return key.sym == SDLK_q || key.sym == SDLK_ESCAPE; }
-
 // Ctrl, Alt or Super held make a pacing key another program's shortcut, never a pacing key.
 bool ShortcutModifiersHeld(Uint16 mod) { return (mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0; }
 
@@ -198,25 +189,43 @@ bool ShortcutModifiersHeldForText(Uint16 mod) {
   return ShortcutModifiersHeld(mod);
 }
 
-// The pacing keys whose place differs between layouts ('[' and ']' need AltGr on some) come as
-// the characters typed; the others as keys.
-std::optional<platform::PaceControl> PaceControlOfKey(const SDL_Keysym& key) {
-  if (ShortcutModifiersHeld(key.mod)) return std::nullopt;
-  if (key.sym == SDLK_SPACE) return platform::PaceControl::TogglePause;
-  if (key.sym == SDLK_BACKSPACE) return platform::PaceControl::StartingRate;
-  return std::nullopt;
+// The keys known by the key pressed. Those whose place differs between layouts ('[' and ']'
+// need AltGr on some) come as the characters typed instead (KeyOfText). The keys that end the
+// run do so whatever modifiers are held, as closing the window does.
+std::optional<Key> KeyOfPress(const SDL_Keysym& key) {
+  const bool shift = (key.mod & KMOD_SHIFT) != 0;
+  switch (key.sym) {
+    case SDLK_q:
+      return Key::Q;
+    case SDLK_ESCAPE:
+      return Key::Escape;
+    case SDLK_F11:
+      return Key::F11;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      if ((key.mod & KMOD_ALT) != 0) return Key::AltEnter;
+      return std::nullopt;
+    case SDLK_F12:
+      return shift ? Key::ShiftF12 : Key::F12;
+    case SDLK_F5:
+      if ((key.mod & KMOD_CTRL) != 0) return Key::CtrlF5;
+      return std::nullopt;
+    case SDLK_SPACE:
+      if (!ShortcutModifiersHeld(key.mod)) return Key::Space;
+      return std::nullopt;
+    case SDLK_BACKSPACE:
+      if (!ShortcutModifiersHeld(key.mod)) return Key::Backspace;
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
 }
 
-std::optional<platform::PaceControl> PaceControlOfText(std::string_view text) {
-  if (text == ".") return platform::PaceControl::Step;
-  if (text == "[") return platform::PaceControl::Slower;
-  if (text == "]") return platform::PaceControl::Faster;
+std::optional<Key> KeyOfText(std::string_view text) {
+  if (text == ".") return Key::FullStop;
+  if (text == "[") return Key::LeftBracket;
+  if (text == "]") return Key::RightBracket;
   return std::nullopt;
-}
-
-bool IsFullscreenKey(const SDL_Keysym& key) {
-  const bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
-  return key.sym == SDLK_F11 || (enter && (key.mod & KMOD_ALT) != 0);
 }
 
 // Surfaces that hold 0x??RRGGBB words take the scaler's pixels as they are.
@@ -455,16 +464,24 @@ class WindowMonitor final : public platform::Monitor {
       // read, SDL's present state may already have them released.
       if (event.type == SDL_KEYDOWN) typingModifiers_ = event.key.keysym.mod;
       if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
-        if (IsQuitKey(event.key.keysym)) return false;
-        if (IsFullscreenKey(event.key.keysym)) ToggleFullscreen();
-        if (IsScreenshotKey(event.key.keysym)) SaveScreenshot(false);
-        if (IsWindowShotKey(event.key.keysym)) SaveScreenshot(true);
-        if (const auto control = PaceControlOfKey(event.key.keysym)) platform::ControlPace(*control);
+        if (const auto key = KeyOfPress(event.key.keysym); key && !Answer(*key)) return false;
       }
       if (event.type == SDL_TEXTINPUT && !ShortcutModifiersHeldForText(typingModifiers_)) {
-        if (const auto control = PaceControlOfText(event.text.text)) platform::ControlPace(*control);
+        if (const auto key = KeyOfText(event.text.text); key && !Answer(*key)) return false;
       }
     }
+    return true;
+  }
+
+  // Does what `key` does in the window; false for a key that ends the run.
+  bool Answer(Key key) {
+    const auto action = ActionOf(key, KeyPlace::Window);
+    if (!action) return true;
+    if (*action == ViewerAction::Quit) return false;
+    if (*action == ViewerAction::Fullscreen) ToggleFullscreen();
+    if (*action == ViewerAction::SaveFrame) SaveScreenshot(false);
+    if (*action == ViewerAction::SaveWindow) SaveScreenshot(true);
+    if (const auto control = PaceControlOf(*action)) platform::ControlPace(*control);
     return true;
   }
 

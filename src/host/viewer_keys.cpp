@@ -1,0 +1,124 @@
+#include "host/viewer_keys.hpp"
+
+#include <string>
+
+#include "platform/pacer.hpp"
+
+namespace dotsphere::host {
+
+namespace {
+
+constexpr KeyPlace Watched = KeyPlace::Terminal | KeyPlace::Window | KeyPlace::Page;
+
+const std::vector<KeyBinding>& Keys() {
+  static const std::vector<KeyBinding> keys{
+      KeyBinding{{{Key::Q, ViewerAction::Quit}, {Key::Escape, ViewerAction::Quit}},
+                 Watched,
+                 "end the run as closing the window does: the remaining frames finish at once, unpaced, then ^C "
+                 "and status 255",
+                 "end the run"},
+      KeyBinding{{{Key::Space, ViewerAction::Pause}}, Watched, "pause, and go on", "pause and go on"},
+      KeyBinding{
+          {{Key::FullStop, ViewerAction::Step}}, Watched, "while paused, one frame on", "one frame on, while paused"},
+      KeyBinding{{{Key::LeftBracket, ViewerAction::Slower}, {Key::RightBracket, ViewerAction::Faster}},
+                 Watched,
+                 "half or twice the rate, within " + platform::RateRange() + " frames a second",
+                 "halve and double the rate"},
+      KeyBinding{{{Key::Backspace, ViewerAction::StartingRate}},
+                 Watched,
+                 "back to the rate the run started with",
+                 "back to the starting rate"},
+      KeyBinding{{{Key::F11, ViewerAction::Fullscreen}}, KeyPlace::Page, "", "fullscreen"},
+      KeyBinding{{{Key::F11, ViewerAction::Fullscreen}, {Key::AltEnter, ViewerAction::Fullscreen}},
+                 KeyPlace::Window,
+                 "fullscreen on and off; back in the window it has its size from before",
+                 ""},
+      KeyBinding{{{Key::F12, ViewerAction::SaveFrame}, {Key::CtrlF5, ViewerAction::SaveFrame}},
+                 KeyPlace::Window,
+                 "save the frame on screen as dotsphere-SEED-frame-NNN.png in the current folder or "
+                 "--screenshot-dir, exactly as --frames writes frame NNN; the title says where it went",
+                 ""},
+      KeyBinding{{{Key::ShiftF12, ViewerAction::SaveWindow}},
+                 KeyPlace::Window,
+                 "save the window as it is on screen, at its size and scaling, as an RGB PNG beside it: "
+                 "dotsphere-SEED-frame-NNN-window.png",
+                 ""},
+      KeyBinding{{{Key::S, ViewerAction::SaveFrame}}, KeyPlace::Page, "", "save the frame as PNG"},
+      KeyBinding{{{Key::A, ViewerAction::SwitchAspect}}, KeyPlace::Page, "", "4:3 picture or square pixels"},
+      KeyBinding{{{Key::N, ViewerAction::PlayAgain}, {Key::R, ViewerAction::SameSeedAgain}},
+                 KeyPlace::Page,
+                 "",
+                 "play again, same seed again"},
+  };
+  return keys;
+}
+
+}  // namespace
+
+std::span<const KeyBinding> KeyTable() { return Keys(); }
+
+std::string_view KeyName(Key key) {
+  switch (key) {
+    case Key::Q:
+      return "q";
+    case Key::Escape:
+      return "Esc";
+    case Key::Space:
+      return "Space";
+    case Key::FullStop:
+      return ".";
+    case Key::LeftBracket:
+      return "[";
+    case Key::RightBracket:
+      return "]";
+    case Key::Backspace:
+      return "Backspace";
+    case Key::F11:
+      return "F11";
+    case Key::AltEnter:
+      return "Alt+Enter";
+    case Key::F12:
+      return "F12";
+    case Key::CtrlF5:
+      return "Ctrl+F5";
+    case Key::ShiftF12:
+      return "Shift+F12";
+    case Key::S:
+      return "s";
+    case Key::A:
+      return "a";
+    case Key::N:
+      return "n";
+    case Key::R:
+      return "r";
+  }
+  return "";
+}
+
+std::optional<ViewerAction> ActionOf(Key key, KeyPlace place) {
+  for (const KeyBinding& binding : Keys()) {
+    if (!Within(binding.places, place)) continue;
+    for (const KeyPress& press : binding.presses)
+      if (press.key == key) return press.action;
+  }
+  return std::nullopt;
+}
+
+std::optional<platform::PaceControl> PaceControlOf(ViewerAction action) {
+  switch (action) {
+    case ViewerAction::Pause:
+      return platform::PaceControl::TogglePause;
+    case ViewerAction::Step:
+      return platform::PaceControl::Step;
+    case ViewerAction::Slower:
+      return platform::PaceControl::Slower;
+    case ViewerAction::Faster:
+      return platform::PaceControl::Faster;
+    case ViewerAction::StartingRate:
+      return platform::PaceControl::StartingRate;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace dotsphere::host
