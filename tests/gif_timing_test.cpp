@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "host/recorders/gif_recorder.hpp"
+#include "host/recorders/gif_encoder.hpp"
 #include "platform/platform.hpp"
 #include "scene/animation.hpp"
 
