@@ -53,7 +53,7 @@ function watchFrames(colours) {
     const key = (r << 16) | (g << 8) | b;
     if (!index.has(key)) index.set(key, i);
   }
-  window.seen = {digests: [], frames: [], times: [], end: null, paused: null, errors: [], addresses: []};
+  window.seen = {digests: [], frames: [], times: [], end: null, ends: [], paused: null, errors: [], addresses: []};
   const replaceState = history.replaceState.bind(history);
   history.replaceState = (state, unused, url) => {
     window.seen.addresses.push(String(url));
@@ -82,9 +82,11 @@ function watchFrames(colours) {
   });
   document.addEventListener('dotsphere:end', (event) => {
     window.seen.end = {time: performance.now(), late: event.detail.late};
+    window.seen.ends.push(window.seen.frames.length);
   });
   document.addEventListener('dotsphere:paused', (event) => {
     window.seen.paused = event.detail;
+    window.seen.pausedTime = performance.now();
   });
 }
 
@@ -103,6 +105,24 @@ after(async () => {
   await chromium?.close();
   server?.close();
 });
+
+// The PNG file S saves from the page.
+async function savePng(page) {
+  const download = page.waitForEvent('download', {timeout: 20000});
+  await page.keyboard.press('s');
+  return fs.readFileSync(await (await download).path());
+}
+
+// The frame's PNG file as the native program's --frames writes it.
+function nativePng(seed, frame) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'dotsphere-page-'));
+  try {
+    execFileSync(process.env.DOTSPHERE_NATIVE_PROGRAM, ['--display', 'none', '--rate', '0', '--seed', String(seed), '--frames', folder]);
+    return fs.readFileSync(path.join(folder, `frame-${String(frame).padStart(3, '0')}.png`));
+  } finally {
+    fs.rmSync(folder, {recursive: true, force: true});
+  }
+}
 
 // Opens the page at `query`; the console's errors and the page's own are collected.
 async function open(query) {
@@ -164,19 +184,9 @@ test('a link to one frame shows that frame, and the PNG saved is the one --frame
   assert.ok(framesWritten.length > 0, 'the address was written');
   assert.deepEqual(framesWritten.filter((value) => value !== String(frame)), [], 'addresses written without the frame');
 
-  const download = page.waitForEvent('download');
-  await page.keyboard.press('s');
-  const saved = fs.readFileSync(await (await download).path());
+  const saved = await savePng(page);
   await page.close();
-
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'dotsphere-page-'));
-  try {
-    execFileSync(process.env.DOTSPHERE_NATIVE_PROGRAM, ['--display', 'none', '--rate', '0', '--seed', String(seed), '--frames', folder]);
-    const written = fs.readFileSync(path.join(folder, `frame-${String(frame).padStart(3, '0')}.png`));
-    assert.ok(saved.equals(written), `the saved PNG (${saved.length} bytes) differs from --frames' (${written.length} bytes)`);
-  } finally {
-    fs.rmSync(folder, {recursive: true, force: true});
-  }
+  assert.ok(saved.equals(nativePng(seed, frame)), 'the saved PNG differs from the one --frames writes');
   assert.deepEqual(errors, []);
 });
 
@@ -193,6 +203,7 @@ test('the keys: . steps to exactly the next frame, [ ] and Backspace set the rat
   assert.deepEqual(seen.frames, [10, 11], 'one step, one frame');
   assert.equal(seen.digests.at(-1), pinned.get(seed)[11]);
   assert.equal(new URL(page.url()).searchParams.get('frame'), '11');
+  assert.ok((await savePng(page)).equals(nativePng(seed, 11)), 'the PNG saved after a step is not the frame stepped to');
 
   // Going on shows the next frame at once, then holds it for ten seconds; the rate keys keep
   // that frame's start.
@@ -218,6 +229,14 @@ test('the keys: . steps to exactly the next frame, [ ] and Backspace set the rat
     await page.waitForFunction((expected) => document.title === expected, title, {timeout: 10000, polling: 50});
     const status = await page.textContent('#status');
     assert.ok(title === 'dotsphere' ? !/Hz|paused/.test(status) : status.endsWith(`, ${title.slice(12)}`), status);
+  }
+  // Frame 12 kept its start through every change: even at the fastest of these rates, 0.4 a
+  // second, it ends no sooner than 2.5 s after it began.
+  seen = await page.evaluate(() => window.seen);
+  const next = seen.frames.indexOf(12) + 1;
+  if (next < seen.frames.length) {
+    const held = seen.times[next] - seen.times[next - 1];
+    assert.ok(held >= 2500 - 50, `frame 12 was on show ${held} ms`);
   }
 
   await page.keyboard.press('q');
@@ -246,3 +265,156 @@ test('unpaced, going on after every frame was drawn during a pause shows the las
   assert.equal(seen.digests.at(-1), pinned.get(seed)[Frames - 1]);
   assert.deepEqual(errors, []);
 });
+
+// A run that goes on at `rate` from a pause at `frame` (drawn ahead to the end, so that only the
+// pace decides), until `until` holds of window.seen.
+async function goOnFrom(frame, rate, until) {
+  const seed = 0;
+  const {page, errors} = await open(`?seed=${seed}&frame=${frame}&rate=${rate}`);
+  await page.waitForFunction(() => window.dotsphere.drawn === 400 && window.seen.paused !== null, null,
+                             {timeout: 110000, polling: 100});
+  await page.keyboard.press(' ');
+  await page.waitForFunction(until, null, {timeout: 60000, polling: 50});
+  return {page, errors, seed};
+}
+
+test('paced, the last frame is on show for a whole frame before the end', {timeout: 120000}, async () => {
+  const rate = 5;
+  const {page, errors, seed} = await goOnFrom(397, rate, () => window.seen.end !== null);
+  const seen = await page.evaluate(() => window.seen);
+  await page.close();
+  assert.deepEqual(seen.frames, [397, 398, 399]);
+  assert.equal(seen.digests.at(-1), pinned.get(seed)[399]);
+  const held = seen.end.time - seen.times.at(-1);
+  // Less a refresh of a 60 Hz display, at which the end may be seen early.
+  assert.ok(held >= 1000 / rate - 1000 / 60 - 10, `frame 399 was on show ${held} ms`);
+  assert.deepEqual(errors, []);
+});
+
+test('going on after a pause during play goes on from the frame on show', {timeout: 120000}, async () => {
+  const rate = 2;
+  const {page, errors} = await goOnFrom(3, rate, () => window.seen.frames.at(-1) >= 5);
+  await page.keyboard.press(' ');
+  // Paused for three frames' time: a run that counted it would go on three frames later.
+  await page.waitForFunction((wait) => performance.now() - window.seen.pausedTime >= wait, 3000 / rate,
+                             {timeout: 60000, polling: 50});
+  const paused = (await page.evaluate(() => window.seen.paused)).frame;
+  await page.keyboard.press(' ');
+  await page.waitForFunction((last) => window.seen.frames.at(-1) >= last, paused + 2, {timeout: 60000, polling: 50});
+  const seen = await page.evaluate(() => window.seen);
+  await page.close();
+  const after = seen.frames.slice(seen.frames.lastIndexOf(paused) + 1);
+  assert.deepEqual(after.slice(0, 2), [paused + 1, paused + 2], `frames after going on from ${paused}`);
+  assert.deepEqual(errors, []);
+});
+
+test('a step from frame 398 shows 399, and a step from 399 ends the run', {timeout: 120000}, async () => {
+  const seed = 0;
+  const {page, errors} = await open(`?seed=${seed}&frame=398&rate=0.1`);
+  await page.waitForFunction(() => window.seen.paused !== null, null, {timeout: 110000, polling: 100});
+  await page.keyboard.press('.');
+  await page.waitForFunction(() => window.seen.frames.at(-1) === 399, null, {timeout: 60000, polling: 50});
+  let seen = await page.evaluate(() => window.seen);
+  assert.deepEqual([seen.frames, seen.end], [[398, 399], null]);
+  assert.equal(seen.digests.at(-1), pinned.get(seed)[399]);
+  assert.equal(new URL(page.url()).searchParams.get('frame'), '399');
+  await page.keyboard.press('.');
+  await page.waitForFunction(() => window.seen.end !== null, null, {timeout: 10000, polling: 50});
+  seen = await page.evaluate(() => window.seen);
+  await page.close();
+  assert.deepEqual(seen.frames, [398, 399]);
+  assert.deepEqual(errors, []);
+});
+
+// What the page shows once a run has ended: a dark picture, Play again and Same seed again.
+function endingShown(page) {
+  return page.evaluate(() => {
+    const picture = document.getElementById('picture');
+    const pixels = picture.getContext('2d').getImageData(0, 0, picture.width, picture.height).data;
+    return {lit: pixels.some((value, i) => i % 4 !== 3 && value !== 0), again: !document.getElementById('again').hidden,
+            same: !document.getElementById('same').hidden};
+  });
+}
+
+test('Esc ends the run as q does', {timeout: 120000}, async () => {
+  const {page, errors} = await open('?seed=0&frame=10&rate=0.1');
+  await page.waitForFunction(() => window.seen.paused !== null, null, {timeout: 110000, polling: 100});
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => window.seen.end !== null, null, {timeout: 10000, polling: 50});
+  assert.deepEqual(await endingShown(page), {lit: false, again: true, same: true});
+  await page.close();
+  assert.deepEqual(errors, []);
+});
+
+// Unpaced, the frames the worker has drawn but the page has not shown yet are many: none of them
+// may reach the canvas after q, and Same seed again then plays the same frames from the start.
+test('unpaced, q shows no frame after the end, and R plays the same seed again', {timeout: 180000}, async () => {
+  const seed = 0;
+  const {page, errors} = await open(`?seed=${seed}&rate=0`);
+  await page.waitForFunction(() => window.seen.frames.length > 0, null, {timeout: 110000, polling: 10});
+  await page.keyboard.press('q');
+  await page.waitForFunction(() => window.seen.end !== null, null, {timeout: 10000, polling: 50});
+  assert.deepEqual(await endingShown(page), {lit: false, again: true, same: true});
+  await page.keyboard.press('r');
+  await page.waitForFunction(() => window.seen.ends.length === 2, null, {timeout: 170000, polling: 200});
+  const seen = await page.evaluate(() => window.seen);
+  await page.close();
+  // Everything shown after the first end belongs to the second run.
+  const afterQ = seen.ends[0];
+  assert.deepEqual(seen.frames.slice(afterQ), Array.from({length: Frames}, (_, k) => k), 'frames shown after q');
+  assert.deepEqual(seen.digests.slice(afterQ), pinned.get(seed), 'the second run\'s frames');
+  assert.deepEqual(errors, []);
+});
+
+// The address as --seed, --frame and --rate take their values: the edges of each range, in
+// both its forms, are taken, and one past them is refused with a line that names it.
+const queries = [
+  {query: '?seed=4294967295&frame=0', shows: 'seed 4294967295, frame 0, paused'},
+  {query: '?seed=0xFFFFFFFF&frame=0', shows: 'seed 4294967295, frame 0, paused'},
+  {query: '?seed=0&frame=399&rate=0.1', shows: 'seed 0, frame 399, paused'},
+  {query: '?seed=7&frame=0&rate=10000', shows: 'seed 7, frame 0, paused'},
+  {query: '?seed=4294967296', refused: "invalid seed '4294967296': expected a whole number from 0 to 4294967295, decimal or 0x-hexadecimal"},
+  {query: '?seed=0x100000000', refused: "invalid seed '0x100000000': expected a whole number from 0 to 4294967295, decimal or 0x-hexadecimal"},
+  {query: '?seed=-1', refused: "invalid seed '-1': expected a whole number from 0 to 4294967295, decimal or 0x-hexadecimal"},
+  {query: '?frame=400', refused: "invalid frame '400': expected a frame from 0 to 399"},
+  {query: '?frame=1e2', refused: "invalid frame '1e2': expected a frame from 0 to 399"},
+  {query: '?rate=10001', refused: "invalid rate '10001': expected frames a second from 0.1 to 10000, or 0 for unpaced"},
+  {query: '?rate=0.09', refused: "invalid rate '0.09': expected frames a second from 0.1 to 10000, or 0 for unpaced"},
+];
+for (const {query, shows, refused} of queries) {
+  test(`the address ${query} is ${refused ? 'refused' : 'taken'}`, {timeout: 120000}, async () => {
+    const {page, errors} = await open(query);
+    if (refused) {
+      const text = await page.textContent('#text');
+      assert.deepEqual([text, await page.textContent('#status')], [`dotsphere: ${refused}`, 'not running']);
+    } else {
+      await page.waitForFunction(() => window.seen.paused !== null, null, {timeout: 110000, polling: 100});
+      assert.equal(await page.textContent('#status'), shows);
+    }
+    await page.close();
+    assert.deepEqual(errors, []);
+  });
+}
+
+// A key held down comes again and again with `repeat` set: the keys that step and change the
+// rate act each time, the others once, at the first.
+const heldKeys = [
+  {key: '.', after: (state) => assert.deepEqual(state.frames, [10, 11, 12])},
+  {key: ' ', after: (state) => assert.equal(state.title, 'dotsphere')},
+  {key: 'a', after: (state) => assert.equal(state.aspect, 'square')},
+];
+for (const {key, after: check} of heldKeys) {
+  test(`'${key}' held down ${key === '.' ? 'repeats' : 'acts once'}`, {timeout: 120000}, async () => {
+    const {page, errors} = await open('?seed=0&frame=10&rate=0.1');
+    await page.waitForFunction(() => window.seen.paused !== null, null, {timeout: 110000, polling: 100});
+    await page.keyboard.down(key);
+    await page.keyboard.down(key);
+    await page.keyboard.up(key);
+    if (key === '.') await page.waitForFunction(() => window.seen.frames.at(-1) === 12, null, {timeout: 60000, polling: 50});
+    const state = await page.evaluate(() => ({frames: window.seen.frames, title: document.title,
+                                              aspect: new URL(location.href).searchParams.get('aspect')}));
+    await page.close();
+    check(state);
+    assert.deepEqual(errors, []);
+  });
+}
