@@ -44,7 +44,7 @@ class Extended {
     const bool negative = a.negative_ != b.negative_;
     if (a.significand_ == 0 || b.significand_ == 0)
       return a.IsNaN() || b.IsNaN() ? NaN() : Special(negative, ZeroExponent);
-    Wide product = static_cast<Wide>(a.significand_) * b.significand_;
+    Wide product = Product(a.significand_, b.significand_);
     int exponent = a.exponent_ + b.exponent_ + 1;
     if ((product >> 127) == 0) {
       product <<= 1;
@@ -92,6 +92,40 @@ class Extended {
   }
   bool IsNaN() const { return significand_ == 0 && exponent_ == NaNExponent; }
 
+  // The 128-bit product and shifts by a variable count, spelled out in 64-bit halves:
+  // WebAssembly has only 64-bit integers, and its compilers make each of these a call to a
+  // library routine that returns its result through memory, which costs the page's worker more
+  // than the arithmetic itself. Elsewhere the compiler's own product is one instruction.
+  static Wide Product(std::uint64_t a, std::uint64_t b) {
+#if defined(__wasm__)
+    constexpr std::uint64_t Low32 = 0xFFFFFFFF;
+    const std::uint64_t low = (a & Low32) * (b & Low32);
+    const std::uint64_t crossA = (a >> 32) * (b & Low32);
+    const std::uint64_t crossB = (a & Low32) * (b >> 32);
+    const std::uint64_t high = (a >> 32) * (b >> 32);
+    const std::uint64_t middle = (low >> 32) + (crossA & Low32) + (crossB & Low32);  // below 3 * 2^32
+    return Joined(high + (crossA >> 32) + (crossB >> 32) + (middle >> 32), (middle << 32) | (low & Low32));
+#else
+    return static_cast<Wide>(a) * b;
+#endif
+  }
+  static Wide Joined(std::uint64_t high, std::uint64_t low) { return (static_cast<Wide>(high) << 64) | low; }
+  // By 0 to 127 places.
+  static Wide ShiftedRight(Wide value, int shift) {
+    const auto high = static_cast<std::uint64_t>(value >> 64);
+    const auto low = static_cast<std::uint64_t>(value);
+    if (shift == 0) return value;
+    if (shift >= 64) return high >> (shift - 64);
+    return Joined(high >> shift, (low >> shift) | (high << (64 - shift)));
+  }
+  static Wide ShiftedLeft(Wide value, int shift) {
+    const auto high = static_cast<std::uint64_t>(value >> 64);
+    const auto low = static_cast<std::uint64_t>(value);
+    if (shift == 0) return value;
+    if (shift >= 64) return Joined(low << (shift - 64), 0);
+    return Joined((high << shift) | (low >> (64 - shift)), low << shift);
+  }
+
   // The one rounding: `bits` holds the exact result (or its first 128 bits, with a sticky last
   // bit for what lies further below) with its top bit set, worth bits * 2^(exponent - 127).
   static Extended Rounded(bool negative, int exponent, Wide bits) {
@@ -126,16 +160,16 @@ class Extended {
     const Wide full = static_cast<Wide>(small.significand_) << 63;
     Wide y = 1;  // more than 127 places down: only its being there counts
     if (shift < 64) {
-      y = full >> shift;  // nothing falls off
+      y = ShiftedRight(full, shift);  // nothing falls off
     } else if (shift < 128) {
-      y = full >> shift;
-      if ((y << shift) != full) y |= 1;
+      y = ShiftedRight(full, shift);
+      if (ShiftedLeft(y, shift) != full) y |= 1;
     }
     const Wide sum = largeNegative == smallNegative ? x + y : x - y;
     if (sum == 0) return Extended();  // an exact cancellation is +0
     const auto high = static_cast<std::uint64_t>(sum >> 64);
     const int leading = high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(sum));
-    return Rounded(largeNegative, large.exponent_ + 1 - leading, sum << leading);
+    return Rounded(largeNegative, large.exponent_ + 1 - leading, ShiftedLeft(sum, leading));
   }
   static Extended SumWithSpecial(const Extended& a, const Extended& b, bool bNegative);
   static Extended Quotient(const Extended& a, const Extended& b);
