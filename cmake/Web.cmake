@@ -1,19 +1,20 @@
 # The web page: the animation in WebAssembly with the soft back end (WebAssembly has no 80-bit
 # long double), run in the page's worker, and the page around it, in one folder (page/ in the
-# build folder) that any static server serves. zlib comes as its sources, and GMP and MPFR
-# built for the tests' independent check, from DOTSPHERE_WEB_DEPS (script/web makes it from
-# Debian's source packages). No PNG, GIF, SDL or FFmpeg: the page saves its PNG files with zlib
-# alone.
+# build folder) that any static server serves. zlib and giflib come as their sources, and GMP
+# and MPFR built for the tests' independent check, from DOTSPHERE_WEB_DEPS (script/web makes it
+# from Debian's source packages). No libpng, SDL or FFmpeg: the page saves its PNG files with
+# zlib alone.
 if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "dotsphere: the web platform is built with emscripten: use the web preset (script/web)")
 endif()
 enable_language(C)
 
 set(DOTSPHERE_WEB_DEPS "${PROJECT_SOURCE_DIR}/build/web-deps" CACHE PATH
-    "GMP and MPFR built for WebAssembly (prefix/) and zlib's sources (zlib/), as script/web makes them")
+    "GMP and MPFR built for WebAssembly (prefix/), zlib's and giflib's sources (zlib/, giflib/), as script/web makes them")
 set(deps_prefix "${DOTSPHERE_WEB_DEPS}/prefix")
-if(NOT EXISTS "${deps_prefix}/lib/libmpfr.a" OR NOT EXISTS "${DOTSPHERE_WEB_DEPS}/zlib/deflate.c")
-  message(FATAL_ERROR "dotsphere: no GMP, MPFR and zlib for WebAssembly in ${DOTSPHERE_WEB_DEPS}: run script/web")
+if(NOT EXISTS "${deps_prefix}/lib/libmpfr.a" OR NOT EXISTS "${DOTSPHERE_WEB_DEPS}/zlib/deflate.c"
+   OR NOT EXISTS "${DOTSPHERE_WEB_DEPS}/giflib.version")
+  message(FATAL_ERROR "dotsphere: no GMP, MPFR, zlib and giflib for WebAssembly in ${DOTSPHERE_WEB_DEPS}: run script/web")
 endif()
 file(STRINGS "${deps_prefix}/versions" deps_versions)
 
@@ -28,6 +29,14 @@ target_include_directories(dotsphere_zlib SYSTEM PUBLIC "${zlib}")
 target_compile_options(dotsphere_zlib PRIVATE -w)
 target_compile_definitions(dotsphere_zlib PRIVATE HAVE_UNISTD_H HAVE_STDARG_H)
 
+# giflib's encoder, as Debian's libgif7 has it: the GIF files must come out as the programs'.
+set(giflib "${DOTSPHERE_WEB_DEPS}/giflib")
+file(STRINGS "${giflib}.version" DOTSPHERE_GIFLIB_VERSION)
+add_library(dotsphere_giflib STATIC ${giflib}/egif_lib.c ${giflib}/gif_err.c ${giflib}/gif_hash.c ${giflib}/gifalloc.c
+                                    ${giflib}/openbsd-reallocarray.c)
+target_include_directories(dotsphere_giflib SYSTEM PUBLIC "${giflib}")
+target_compile_options(dotsphere_giflib PRIVATE -w)
+
 add_library(dotsphere_system_soft STATIC src/numeric/extended_soft.cpp src/numeric/sine_cosine.cpp
                                         ${DOTSPHERE_ANIMATION_SOURCES})
 target_link_libraries(dotsphere_system_soft PUBLIC dotsphere_platform)
@@ -38,15 +47,18 @@ target_link_libraries(dotsphere_system_mpfr PUBLIC dotsphere_platform dotsphere_
 target_compile_definitions(dotsphere_system_mpfr PUBLIC DOTSPHERE_EXTENDED_MPFR)
 
 add_library(dotsphere_page_host STATIC src/host/page/page_monitor.cpp src/host/output/png_bytes.cpp
-                                       src/host/picture/palette.cpp)
-target_link_libraries(dotsphere_page_host PUBLIC dotsphere_platform PRIVATE dotsphere_zlib)
+                                       src/host/picture/palette.cpp src/host/picture/picture_layout.cpp
+                                       src/host/picture/pixel_repeater.cpp
+                                       src/host/recorders/gif_encoder.cpp src/host/recorders/changed_area.cpp)
+target_link_libraries(dotsphere_page_host PUBLIC dotsphere_platform PRIVATE dotsphere_zlib dotsphere_giflib)
 
 # The worker's module: dotsphere.js defines DotsphereModule(), which loads dotsphere.wasm.
 set(page "${PROJECT_BINARY_DIR}/page")
 add_executable(dotsphere_page src/app/page_main.cpp)
 target_link_libraries(dotsphere_page PRIVATE dotsphere_system_soft dotsphere_page_host)
+target_compile_definitions(dotsphere_page PRIVATE DOTSPHERE_VERSION="${PROJECT_VERSION}")
 set(page_exports _dotsphere_seed_from_clock _dotsphere_run _dotsphere_png_frame _dotsphere_encode_png
-                 _dotsphere_png_bytes _dotsphere_palette)
+                 _dotsphere_png_bytes _dotsphere_palette _dotsphere_record_gif _dotsphere_gif_bytes)
 list(JOIN page_exports "," page_exports)
 # emmalloc: a fraction of the default allocator's size, and as fast for the run's small blocks.
 target_link_options(dotsphere_page PRIVATE
@@ -66,6 +78,7 @@ endforeach()
 list(GET deps_versions 2 DOTSPHERE_ZLIB_VERSION)
 file(READ "${PROJECT_SOURCE_DIR}/LICENSE" DOTSPHERE_LICENCE)
 file(READ "${zlib}/LICENSE" DOTSPHERE_ZLIB_LICENCE)
+file(READ "${giflib}/COPYING" DOTSPHERE_GIFLIB_LICENCE)
 configure_file(web/licences.html.in "${page}/licences.html" @ONLY)
 add_custom_target(dotsphere_page_files ALL DEPENDS ${page_outputs})
 add_dependencies(dotsphere_page dotsphere_page_files)

@@ -18,8 +18,9 @@ const frameContext = frameCanvas.getContext('2d');
 const frameImage = frameContext.createImageData(Width, Height);
 const textScreen = document.getElementById('text');
 const status = document.getElementById('status');
+const notice = document.getElementById('notice');
 const buttons = Object.fromEntries(
-    ['pause', 'again', 'same', 'save', 'aspect', 'fullscreen'].map((id) => [id, document.getElementById(id)]));
+    ['pause', 'again', 'same', 'save', 'gif', 'aspect', 'fullscreen'].map((id) => [id, document.getElementById(id)]));
 
 // As --seed takes it: decimal or 0x-hexadecimal, 0 to 4294967295.
 function parseSeed(text) {
@@ -56,6 +57,7 @@ let square = address.get('aspect') === 'square';
 let palette = null;  // 256 colours, each a word whose bytes are the canvas's red, green, blue, alpha
 let worker = null;
 let pngWorker = null;
+let gifWorker = null;
 let run = null;
 
 // What the tests and anyone curious can read: the frames drawn so far, those shown, and those
@@ -100,6 +102,7 @@ function updateStatus() {
   buttons.again.hidden = !run.ended;
   buttons.same.hidden = !run.ended;
   buttons.save.disabled = run.ended || run.shown < 0;
+  buttons.gif.disabled = gifWorker !== null;
 }
 
 // The picture's place in the canvas and its whole-number enlargement, as the window lays it out:
@@ -444,6 +447,46 @@ function offerPng({data}) {
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
 
+// The whole run of the seed on show as the GIF file --record writes, made by a worker of its own
+// that runs it again, so that the page stays responsive and the animation keeps its pace; one
+// at a time, its progress said meanwhile, and a failure said in one line.
+function saveGif() {
+  if (!run || run.seed === undefined || gifWorker) return;
+  const name = `dotsphere-${run.seed}.gif`;
+  const finish = (line) => {
+    gifWorker.terminate();
+    gifWorker = null;
+    notice.textContent = line;
+    updateStatus();
+  };
+  gifWorker = new Worker('worker.js');
+  gifWorker.onmessage = ({data}) => {
+    if (data.type === 'progress') {
+      notice.textContent = `making ${name}: ${data.done}/${data.total} frames`;
+    } else if (data.type === 'gif') {
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([data.bytes], {type: 'image/gif'}));
+      link.download = data.name;
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+      finish('');
+      announce('gif', {name: data.name});
+    } else if (data.type === 'failed') {
+      finish(`dotsphere: cannot make ${name}: ${data.reason}`);
+      announce('gif-failed', {reason: data.reason});
+    }
+  };
+  gifWorker.onerror = (event) => {
+    event.preventDefault();
+    const reason = event.message || 'its worker failed';
+    finish(`dotsphere: cannot make ${name}: ${reason}`);
+    announce('gif-failed', {reason});
+  };
+  notice.textContent = `making ${name}`;
+  updateStatus();
+  gifWorker.postMessage({type: 'gif', seed: run.seed, name});
+}
+
 // The frame on show as the PNG file --frames writes, made by a worker of its own, so that a
 // frame can be saved while the animation's worker is still drawing.
 function save() {
@@ -470,6 +513,7 @@ buttons.pause.addEventListener('click', () => pause(!run.paused));
 buttons.again.addEventListener('click', () => start(undefined));
 buttons.same.addEventListener('click', () => start(run.seed));
 buttons.save.addEventListener('click', save);
+buttons.gif.addEventListener('click', saveGif);
 buttons.aspect.addEventListener('click', toggleAspect);
 buttons.fullscreen.addEventListener('click', toggleFullscreen);
 document.getElementById('screen').addEventListener('dblclick', toggleFullscreen);

@@ -1,5 +1,6 @@
 // The animation's worker: runs the WebAssembly module off the page's main thread and hands the
-// page its frames (as they are drawn), its text (what the program writes) and its PNG files.
+// page its frames (as they are drawn), its text (what the program writes), its PNG files and
+// its GIF files.
 'use strict';
 
 let module;
@@ -35,5 +36,20 @@ onmessage = async ({data}) => {
     const at = core._dotsphere_png_bytes();
     const bytes = core.HEAPU8.slice(at, at + size);
     postMessage({type: 'png', bytes, name: data.name}, [bytes.buffer]);
+  } else if (data.type === 'gif') {
+    let size;
+    try {
+      size = core._dotsphere_record_gif(data.seed);
+    } catch (error) {
+      postMessage({type: 'failed', reason: String(error && error.message || error)});
+      return;
+    }
+    if (size < 0) {
+      postMessage({type: 'failed', reason: 'the run ended before its last frame'});
+      return;
+    }
+    const at = core._dotsphere_gif_bytes();
+    const bytes = core.HEAPU8.slice(at, at + size);
+    postMessage({type: 'gif', bytes, name: data.name}, [bytes.buffer]);
   }
 };

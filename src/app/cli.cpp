@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/options.hpp"
+#include "app/recording_comment.hpp"
 #include "app/reference.hpp"
 #include "app/screensaver_call.hpp"
 #include "host/environment.hpp"
@@ -131,7 +132,7 @@ int Run(Options options) {
       recording.path = *options.recordFile;
       if (settings.rate > 0.0 && options.exactRate) recording.rate = *options.exactRate;
       recording.frames = AnimationFrames;
-      recording.comment = "dotsphere " DOTSPHERE_VERSION " --seed " + std::to_string(*settings.seed);
+      recording.comment = RecordingComment(*settings.seed);
       recording.size = options.recordSize;
       recording.showProgress = host::StderrIsTerminal() && !choice.drawsInTerminal;
       recorder = options.recorder->make(recording);

@@ -12,5 +12,7 @@ void ShowGraphics();
 void ShowFrame(FramePixels frame);
 // The text mode is set: the picture goes dark once the page has shown every frame before.
 void ShowText();
+// `done` of `total` parts of a longer piece of work the page asked for (a GIF) are done.
+void ShowProgress(int done, int total);
 
 }  // namespace dotsphere::platform::page

@@ -13,6 +13,8 @@ EM_JS(void, dotsphere_post_frame, (const std::uint8_t* pixels, int size), {
   postMessage({type : 'frame', pixels : frame}, [frame.buffer]);
 });
 
+EM_JS(void, dotsphere_post_progress, (int done, int total), { postMessage({type : 'progress', done, total}); });
+
 namespace dotsphere::platform::page {
 
 void ShowGraphics() { dotsphere_post_mode(1); }
@@ -20,5 +22,7 @@ void ShowGraphics() { dotsphere_post_mode(1); }
 void ShowFrame(FramePixels frame) { dotsphere_post_frame(frame.data(), static_cast<int>(frame.size())); }
 
 void ShowText() { dotsphere_post_mode(0); }
+
+void ShowProgress(int done, int total) { dotsphere_post_progress(done, total); }
 
 }  // namespace dotsphere::platform::page

@@ -1,6 +1,7 @@
 // The page in headless Chromium: every frame read back from its canvas is the pinned one, paced
 // playback keeps the original refresh rate, a link to one frame shows that frame, the PNG the
-// page saves is the file --frames writes, and the keys step, change the rate and end the run.
+// page saves is the file --frames writes, the GIF it saves the file --record writes, and the
+// keys step, change the rate and end the run.
 //   DOTSPHERE_PAGE            the page's folder
 //   DOTSPHERE_NODE_MODULES    the folder holding playwright-core
 //   DOTSPHERE_FIXTURES        tests/fixtures
@@ -188,6 +189,67 @@ test('a link to one frame shows that frame, and the PNG saved is the one --frame
   await page.close();
   assert.ok(saved.equals(nativePng(seed, frame)), 'the saved PNG differs from the one --frames writes');
   assert.deepEqual(errors, []);
+});
+
+// Every text the GIF's notice shows from now on, and whether the button was usable then.
+function watchGifNotice() {
+  window.gifNotices = [];
+  const notice = document.getElementById('notice');
+  const button = document.getElementById('gif');
+  new MutationObserver(() => window.gifNotices.push({text: notice.textContent, disabled: button.disabled}))
+      .observe(notice, {childList: true, characterData: true, subtree: true});
+}
+
+test('Save GIF downloads the file --record writes for the seed, saying how far it is meanwhile', {timeout: 180000}, async () => {
+  const seed = 0x5EED1E55;
+  const {page, errors} = await open(`?seed=${seed}&frame=3`);
+  await page.waitForFunction(() => window.seen.paused !== null, null, {timeout: 110000, polling: 100});
+  await page.evaluate(watchGifNotice);
+  const download = page.waitForEvent('download', {timeout: 170000});
+  await page.click('#gif');
+  const saved = await download;
+  assert.equal(saved.suggestedFilename(), `dotsphere-${seed}.gif`);
+  const bytes = fs.readFileSync(await saved.path());
+  await page.waitForFunction(() => !document.getElementById('gif').disabled, null, {timeout: 10000, polling: 100});
+  const notices = await page.evaluate(() => window.gifNotices);
+  const paused = await page.evaluate(() => window.seen.paused);
+  await page.close();
+
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'dotsphere-page-'));
+  try {
+    const file = path.join(folder, 'run.gif');
+    execFileSync(process.env.DOTSPHERE_NATIVE_PROGRAM, ['--display', 'none', '--seed', String(seed), '--record', file]);
+    const written = fs.readFileSync(file);
+    assert.ok(bytes.equals(written), `the saved GIF (${bytes.length} bytes) differs from --record's (${written.length} bytes)`);
+  } finally {
+    fs.rmSync(folder, {recursive: true, force: true});
+  }
+  // Counted up to every kept frame, with the button taken away meanwhile, then cleared.
+  const counts = notices.flatMap(({text}) => {
+    const match = /^making dotsphere-\d+\.gif: (\d+)\/(\d+) frames$/.exec(text);
+    return match ? [[Number(match[1]), Number(match[2])]] : [];
+  });
+  assert.ok(counts.length > 0, `progress shown: ${JSON.stringify(notices)}`);
+  assert.deepEqual(counts.at(-1), [counts.at(-1)[1], counts.at(-1)[1]], 'the last count is the whole');
+  assert.ok(counts.every(([done], k) => k === 0 || done > counts[k - 1][0]), 'the count only goes up');
+  assert.ok(notices.slice(0, -1).every(({disabled}) => disabled), 'no second GIF while one is made');
+  assert.deepEqual(notices.at(-1), {text: '', disabled: false});
+  assert.deepEqual(paused, {frame: 3, seed}, 'the run on show is left as it was');
+  assert.deepEqual(errors, []);
+});
+
+test('a GIF that cannot be made says so in one line and can be tried again', {timeout: 120000}, async () => {
+  const {page} = await open('?seed=7&frame=0');
+  await page.waitForFunction(() => window.seen.paused !== null, null, {timeout: 110000, polling: 100});
+  await page.route('**/dotsphere.wasm', (route) => route.fulfill({status: 404}));
+  await page.click('#gif');
+  await page.waitForFunction(() => document.getElementById('notice').textContent.startsWith('dotsphere: '), null,
+                             {timeout: 60000, polling: 100});
+  const notice = await page.textContent('#notice');
+  const usable = await page.isEnabled('#gif');
+  await page.close();
+  assert.match(notice, /^dotsphere: cannot make dotsphere-7\.gif: [^\n]+$/);
+  assert.ok(usable, 'the button is usable again');
 });
 
 // Held at frame 10 of a run at 0.1 frames a second, so that no frame moves on by itself.
