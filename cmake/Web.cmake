@@ -52,7 +52,9 @@ add_library(dotsphere_page_host STATIC src/host/page/page_monitor.cpp src/host/o
                                        src/host/recorders/gif_encoder.cpp src/host/recorders/changed_area.cpp)
 target_link_libraries(dotsphere_page_host PUBLIC dotsphere_platform PRIVATE dotsphere_zlib dotsphere_giflib)
 
-# The worker's module: dotsphere.js defines DotsphereModule(), which loads dotsphere.wasm.
+# The module: dotsphere.js holds the WebAssembly itself, so that a page opened from a folder, which
+# may load scripts but fetch no other file, runs it too; it defines dotsphereAnswers() (answers.js),
+# which the worker and the page's own thread both call.
 set(page "${PROJECT_BINARY_DIR}/page")
 add_executable(dotsphere_page src/app/page_main.cpp)
 target_link_libraries(dotsphere_page PRIVATE dotsphere_system_soft dotsphere_page_host)
@@ -62,9 +64,11 @@ set(page_exports _dotsphere_seed_from_clock _dotsphere_run _dotsphere_png_frame 
 list(JOIN page_exports "," page_exports)
 # emmalloc: a fraction of the default allocator's size, and as fast for the run's small blocks.
 target_link_options(dotsphere_page PRIVATE
-  -sMALLOC=emmalloc -sMODULARIZE=1 -sEXPORT_NAME=DotsphereModule -sENVIRONMENT=worker -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
+  -sMALLOC=emmalloc -sMODULARIZE=1 -sEXPORT_NAME=DotsphereModule -sENVIRONMENT=web,worker -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
+  -sSINGLE_FILE=1 "--extern-post-js=${PROJECT_SOURCE_DIR}/web/answers.js"
   -sEXPORTED_FUNCTIONS=${page_exports} -sEXPORTED_RUNTIME_METHODS=HEAPU8 -sINITIAL_MEMORY=8mb
-  -sALLOW_MEMORY_GROWTH=0 -sTOTAL_STACK=1mb -sFILESYSTEM=0 -sINCOMING_MODULE_JS_API=print,printErr,locateFile)
+  -sALLOW_MEMORY_GROWTH=0 -sTOTAL_STACK=1mb -sFILESYSTEM=0 -sINCOMING_MODULE_JS_API=print,printErr,onAbort)
+set_property(TARGET dotsphere_page APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/web/answers.js")
 set_target_properties(dotsphere_page PROPERTIES OUTPUT_NAME dotsphere SUFFIX .js RUNTIME_OUTPUT_DIRECTORY "${page}")
 
 # The page's own files beside it, and the licence notices of everything in it.

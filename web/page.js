@@ -412,9 +412,113 @@ function receive({data}) {
       updateStatus();
     }
   } else if (data.type === 'failed') {
-    showText([`dotsphere cannot run in this browser: ${data.reason}`]);
-    status.textContent = 'not running';
+    notRunning(data.part, data.reason);
   }
+}
+
+// The animation's module runs in a worker, off the page's thread, where the browser starts one.
+// Where it does not (Chromium refuses the workers of a page opened from a folder; worker.js may
+// not load), the module runs on the page's own thread, which then draws every frame of a run
+// before showing the first: the same frames, later.
+let onPageThread = false;
+
+function openCore(onMessage) {
+  if (!onPageThread) {
+    try {
+      const core = new Worker('worker.js');
+      core.onmessage = onMessage;
+      return core;
+    } catch {
+      onPageThread = true;
+    }
+  }
+  return new PageThreadCore(onMessage);
+}
+
+// dotsphere.js loaded into the page, once, for every module started on its thread.
+let moduleScript = null;
+
+function loadModuleScript() {
+  moduleScript ??= new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = 'dotsphere.js';
+    script.onload = resolve;
+    script.onerror = reject;
+    document.head.append(script);
+  });
+  return moduleScript;
+}
+
+// A worker's face for a module on the page's thread: requests are answered, and its messages
+// delivered, each in a task of its own, as a worker's would be; none after `terminate`. Each has
+// a module of its own, as each worker has: a module runs the animation once.
+class PageThreadCore {
+  constructor(onMessage) {
+    this.onmessage = onMessage;
+    this.onerror = null;
+    this.terminated = false;
+    const deliver = (data) => setTimeout(() => this.terminated || this.onmessage({data}));
+    this.answer = loadModuleScript().then(() => dotsphereAnswers(deliver),
+                                          () => () => deliver({type: 'failed', part: 'dotsphere.js'}));
+  }
+
+  postMessage(data) {
+    setTimeout(() => this.answer.then((answer) => this.terminated || answer(data)));
+  }
+
+  terminate() {
+    this.terminated = true;
+  }
+}
+
+// Says which part of the page could not start, and why: the module's own reason, or what the
+// server answered for the file (a page opened from a folder cannot ask).
+async function notRunning(part, reason) {
+  status.textContent = 'not running';
+  if (reason === undefined) {
+    reason = 'it is missing from the page\'s folder or cannot be read';
+    if (location.protocol === 'http:' || location.protocol === 'https:') {
+      try {
+        const answer = await fetch(part, {method: 'HEAD', cache: 'no-store', signal: AbortSignal.timeout(5000)});
+        reason = answer.ok ? 'it does not load as a script' : `the server answered ${answer.status} ${answer.statusText}`.trim();
+      } catch (error) {
+        reason = `the server does not answer (${error.message})`;
+      }
+    }
+    showText([`dotsphere: cannot load ${part}: ${reason}`]);
+  } else {
+    showText([`dotsphere: cannot start ${part}: ${reason}`]);
+  }
+}
+
+// The palette first, from the module that draws the frames: the page paints with it. A worker
+// that fails before it answers (worker.js not found, or not a script) gives way to the page's
+// thread.
+function begin() {
+  let answered = false;
+  const first = openCore(({data}) => {
+    answered = true;
+    if (data.type === 'failed') {
+      receive({data});
+      return;
+    }
+    if (data.type !== 'palette') return;
+    // Laid out as bytes, not computed as 0xAABBGGRR, which only a little-endian machine
+    // stores in the canvas's order.
+    const bytes = new Uint8Array(4 * 256);
+    for (let i = 0; i < 256; ++i) bytes.set([...data.colours.subarray(3 * i, 3 * i + 3), 0xFF], 4 * i);
+    palette = new Uint32Array(bytes.buffer);
+    pngWorker = first;
+    start(requestedSeed);
+  });
+  first.onerror = (event) => {
+    event.preventDefault();
+    if (answered) return;
+    first.terminate();
+    onPageThread = true;
+    begin();
+  };
+  first.postMessage({type: 'palette'});
 }
 
 function start(seed) {
@@ -428,8 +532,7 @@ function start(seed) {
   showText([]);
   render();
   updateStatus();
-  worker = new Worker('worker.js');
-  worker.onmessage = receive;
+  worker = openCore(receive);
   worker.onerror = (event) => {
     showText([`dotsphere cannot run in this browser: ${event.message || 'its worker failed'}`]);
     event.preventDefault();
@@ -459,8 +562,7 @@ function saveGif() {
     notice.textContent = line;
     updateStatus();
   };
-  gifWorker = new Worker('worker.js');
-  gifWorker.onmessage = ({data}) => {
+  gifWorker = openCore(({data}) => {
     if (data.type === 'progress') {
       notice.textContent = `making ${name}: ${data.done}/${data.total} frames`;
     } else if (data.type === 'gif') {
@@ -475,7 +577,7 @@ function saveGif() {
       finish(`dotsphere: cannot make ${name}: ${data.reason}`);
       announce('gif-failed', {reason: data.reason});
     }
-  };
+  });
   gifWorker.onerror = (event) => {
     event.preventDefault();
     const reason = event.message || 'its worker failed';
@@ -491,7 +593,7 @@ function saveGif() {
 // frame can be saved while the animation's worker is still drawing.
 function save() {
   if (!run || run.ended || run.shown < 0) return;
-  if (!pngWorker) pngWorker = new Worker('worker.js');
+  if (!pngWorker) pngWorker = openCore(offerPng);
   pngWorker.onmessage = offerPng;
   const frame = String(run.shown).padStart(3, '0');
   pngWorker.postMessage({type: 'png', pixels: run.frames[run.shown], name: `dotsphere-${run.seed}-frame-${frame}.png`});
@@ -557,25 +659,9 @@ if (square) buttons.aspect.textContent = '4:3 picture';
 if (problems.length > 0) {
   showText(problems.map((problem) => `dotsphere: ${problem}`));
   status.textContent = 'not running';
-} else if (typeof WebAssembly !== 'object' || typeof Worker !== 'function') {
-  showText(['dotsphere needs a browser with WebAssembly and workers.']);
+} else if (typeof WebAssembly !== 'object') {
+  showText(['dotsphere needs a browser with WebAssembly.']);
   status.textContent = 'not running';
 } else {
-  // The palette first, from the module that draws the frames: the page paints with it.
-  const first = new Worker('worker.js');
-  first.onmessage = ({data}) => {
-    if (data.type === 'failed') {
-      receive({data});
-      return;
-    }
-    if (data.type !== 'palette') return;
-    // Laid out as bytes, not computed as 0xAABBGGRR, which only a little-endian machine
-    // stores in the canvas's order.
-    const bytes = new Uint8Array(4 * 256);
-    for (let i = 0; i < 256; ++i) bytes.set([...data.colours.subarray(3 * i, 3 * i + 3), 0xFF], 4 * i);
-    palette = new Uint32Array(bytes.buffer);
-    pngWorker = first;
-    start(requestedSeed);
-  };
-  first.postMessage({type: 'palette'});
+  begin();
 }

@@ -4,16 +4,17 @@
 
 #include "platform/page.hpp"
 
-// The worker's script receives these as messages on the page's side of the worker.
-EM_JS(void, dotsphere_post_mode, (int graphics), { postMessage({type : graphics ? 'graphics' : 'text'}); });
+// The page receives these as messages, through the module's `post`: from its worker, or on its
+// own thread.
+EM_JS(void, dotsphere_post_mode, (int graphics), { Module['post']({type : graphics ? 'graphics' : 'text'}); });
 
 EM_JS(void, dotsphere_post_frame, (const std::uint8_t* pixels, int size), {
   // A copy of its own, moved rather than copied again into the page.
   const frame = HEAPU8.slice(pixels, pixels + size);
-  postMessage({type : 'frame', pixels : frame}, [frame.buffer]);
+  Module['post']({type : 'frame', pixels : frame}, [frame.buffer]);
 });
 
-EM_JS(void, dotsphere_post_progress, (int done, int total), { postMessage({type : 'progress', done, total}); });
+EM_JS(void, dotsphere_post_progress, (int done, int total), { Module['post']({type : 'progress', done, total}); });
 
 namespace dotsphere::platform::page {
 

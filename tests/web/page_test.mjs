@@ -126,7 +126,7 @@ function nativePng(seed, frame) {
 }
 
 // Opens the page at `query`; the console's errors and the page's own are collected.
-async function open(query) {
+async function open(query, at = `${origin}/`) {
   const page = await chromium.browser.newPage({viewport: {width: 960, height: 760}, acceptDownloads: true});
   const errors = [];
   page.on('console', (message) => {
@@ -134,7 +134,7 @@ async function open(query) {
   });
   page.on('pageerror', (error) => errors.push(error.message));
   await page.addInitScript(watchFrames, colours);
-  await page.goto(`${origin}/${query}`);
+  await page.goto(`${at}${query}`);
   return {page, errors};
 }
 
@@ -478,5 +478,69 @@ for (const {key, after: check} of heldKeys) {
     await page.close();
     check(state);
     assert.deepEqual(errors, []);
+  });
+}
+
+// A copy of the page's folder without the files named, removed when the test ends.
+function pageWithout(t, ...missing) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'dotsphere-page-'));
+  t.after(() => fs.rmSync(folder, {recursive: true, force: true}));
+  for (const name of fs.readdirSync(process.env.DOTSPHERE_PAGE)) {
+    if (!missing.includes(name)) fs.copyFileSync(path.join(process.env.DOTSPHERE_PAGE, name), path.join(folder, name));
+  }
+  return folder;
+}
+
+// Served from a folder that lacks it.
+async function servedWithout(t, ...missing) {
+  const served = await servePage(pageWithout(t, ...missing));
+  t.after(() => served.server.close());
+  return `${served.origin}/`;
+}
+
+const openedFromFolder = (t, ...missing) => `file://${pageWithout(t, ...missing)}/index.html`;
+
+// Where no worker starts, the animation runs on the page's own thread: Chromium starts none for a
+// page opened from a folder, and a worker.js that does not load starts none either.
+const withoutWorkers = [
+  {name: 'opened from a folder', at: openedFromFolder},
+  {name: 'served without worker.js', at: (t) => servedWithout(t, 'worker.js')},
+];
+for (const {name, at} of withoutWorkers) {
+  test(`${name}, every frame on the canvas is the pinned one, and the PNG saved is --frames'`, {timeout: 180000}, async (t) => {
+    const seed = 42;
+    const {page, errors} = await open(`?seed=${seed}&rate=0`, await at(t));
+    await page.waitForFunction(() => window.seen.end !== null, null, {timeout: 170000, polling: 200});
+    let seen = await page.evaluate(() => window.seen);
+    assert.deepEqual(seen.frames, Array.from({length: Frames}, (_, k) => k), 'every frame shown once, in order');
+    const differing = seen.digests.flatMap((digest, k) => (digest === pinned.get(seed)[k] ? [] : [k]));
+    assert.deepEqual(differing, [], 'frames that differ from the pinned ones');
+    await page.goto(page.url().replace(/\?.*/, `?seed=${seed}&frame=150`));
+    await page.waitForFunction(() => window.seen.paused !== null, null, {timeout: 110000, polling: 100});
+    seen = await page.evaluate(() => window.seen);
+    assert.equal(seen.digests.at(-1), pinned.get(seed)[150]);
+    assert.ok((await savePng(page)).equals(nativePng(seed, 150)), 'the saved PNG differs from the one --frames writes');
+    await page.close();
+    assert.deepEqual(errors, []);
+  });
+}
+
+// The module is dotsphere.js: without it nothing runs, and the page names it and says why.
+const withoutModule = [
+  {name: 'opened from a folder', at: openedFromFolder, missing: ['dotsphere.js'],
+   shows: "dotsphere: cannot load dotsphere.js: it is missing from the page's folder or cannot be read"},
+  {name: 'served', at: servedWithout, missing: ['dotsphere.js'],
+   shows: 'dotsphere: cannot load dotsphere.js: the server answered 404 Not Found'},
+  {name: 'served, worker.js missing too', at: servedWithout, missing: ['dotsphere.js', 'worker.js'],
+   shows: 'dotsphere: cannot load dotsphere.js: the server answered 404 Not Found'},
+];
+for (const {name, at, missing, shows} of withoutModule) {
+  test(`without dotsphere.js (${name}), the page names the missing file and why`, {timeout: 60000}, async (t) => {
+    const {page} = await open('?seed=0', await at(t, ...missing));
+    const started = Date.now();
+    await page.waitForFunction(() => document.getElementById('text').textContent !== '', null, {timeout: 30000, polling: 20});
+    t.diagnostic(`shown after ${Date.now() - started} ms`);
+    assert.deepEqual([await page.textContent('#text'), await page.textContent('#status')], [shows, 'not running']);
+    await page.close();
   });
 }
