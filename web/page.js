@@ -574,8 +574,9 @@ function saveGif() {
       finish('');
       announce('gif', {name: data.name});
     } else if (data.type === 'failed') {
-      finish(`dotsphere: cannot make ${name}: ${data.reason}`);
-      announce('gif-failed', {reason: data.reason});
+      const reason = data.reason ?? `${data.part} did not load`;
+      finish(`dotsphere: cannot make ${name}: ${reason}`);
+      announce('gif-failed', {reason});
     }
   });
   gifWorker.onerror = (event) => {

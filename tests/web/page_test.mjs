@@ -241,7 +241,7 @@ test('Save GIF downloads the file --record writes for the seed, saying how far i
 test('a GIF that cannot be made says so in one line and can be tried again', {timeout: 120000}, async () => {
   const {page} = await open('?seed=7&frame=0');
   await page.waitForFunction(() => window.seen.paused !== null, null, {timeout: 110000, polling: 100});
-  await page.route('**/dotsphere.wasm', (route) => route.fulfill({status: 404}));
+  await page.route('**/dotsphere.js', (route) => route.fulfill({status: 404}));
   await page.click('#gif');
   await page.waitForFunction(() => document.getElementById('notice').textContent.startsWith('dotsphere: '), null,
                              {timeout: 60000, polling: 100});
