@@ -236,6 +236,9 @@ function paintFrame(pixels) {
   return areas;
 }
 
+const StatusInterval = 100;  // milliseconds
+let statusWritten = -Infinity;
+
 function show(index) {
   const changed = paintFrame(run.frames[index]);
   // Frames before the one on show are never shown again.
@@ -243,7 +246,14 @@ function show(index) {
   run.shown = index;
   window.dotsphere.shown += 1;
   render(changed);
-  updateStatus();
+  // While frames follow each other, the status line's frame number is written a few times a
+  // second rather than at each: every change costs the browser a new layout and picture of the
+  // controls, about as much as drawing the frame. A held frame is always the one it names.
+  const now = performance.now();
+  if (run.paused || now - statusWritten >= StatusInterval) {
+    statusWritten = now;
+    updateStatus();
+  }
   announce('frame', {frame: index, seed: run.seed});
 }
 
