@@ -22,7 +22,7 @@
 #include "host/recorders/gif_recorder.hpp"
 #include "host/recorders/recorders.hpp"
 #include "host/terminal/terminal_painter.hpp"
-#include "platform/host.hpp"
+#include "platform/host_seam.hpp"
 #include "platform/platform.hpp"
 #include "scene/animation.hpp"
 #include "scene/cloud.hpp"

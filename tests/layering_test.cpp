@@ -18,12 +18,18 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::set<std::string> Animation{"numeric", "scene", "geometry", "display", "platform"};
+// Each system's own files implement the system's headers and the machine's few calls into it
+// (the time of day, an ending at once, a host's error).
+const std::set<std::string> SystemFiles{"system", "system/tty", "platform"};
 const std::set<std::string> AllOfIt{"app",
                                     "numeric",
                                     "scene",
                                     "geometry",
                                     "display",
                                     "platform",
+                                    "system",
+                                    "system/tty",
+                                    "system/web",
                                     "host",
                                     "host/picture",
                                     "host/output",
@@ -36,20 +42,30 @@ const std::set<std::string> AllOfIt{"app",
 // Folder -> the folders its files may include. A new folder needs a row here. The host's wings
 // (a way of showing or of storing frames each) share the picture and the output files, and
 // never include one another; the host's top level is the table of monitors that names them.
+// The machine stands on the system's services; each system's folder implements them.
 const std::map<std::string, std::set<std::string>> MayInclude{
-    {"platform", {"platform"}},
+    {"platform", {"platform", "system", "system/tty"}},
+    {"system", {"system"}},
+    {"system/posix", {"system/posix", "system", "system/tty", "platform"}},
+    {"system/windows", {"system/windows", "system", "system/tty", "platform"}},
+    {"system/web", {"system/web", "system", "system/tty", "platform"}},
+    {"system/none", {"system/none", "system", "system/tty", "platform"}},
     {"numeric", {"numeric", "platform"}},
     {"scene", Animation},
     {"geometry", Animation},
     {"display", Animation},
     {"host/picture", {"host/picture", "platform"}},
-    {"host/output", {"host/output", "host/picture", "platform"}},
-    {"host", {"host", "host/terminal", "host/window", "host/picture", "host/output", "platform"}},
-    {"host/terminal", {"host/terminal", "host", "host/picture", "host/output", "platform"}},
-    {"host/window", {"host/window", "host", "host/picture", "host/output", "platform"}},
-    {"host/page", {"host/page", "host/picture", "host/output", "platform"}},
-    {"host/recorders", {"host/recorders", "host/recorders/video", "host/picture", "host/output", "platform"}},
-    {"host/recorders/video", {"host/recorders/video", "host/recorders", "host/picture", "host/output", "platform"}},
+    {"host/output", {"host/output", "host/picture", "platform", "system", "system/tty"}},
+    {"host", {"host", "host/terminal", "host/window", "host/picture", "host/output", "platform", "system"}},
+    // The terminal's two halves: the device (modes, screen, typed bytes, the answers among
+    // them) and the monitor that draws on it.
+    {"system/tty", {"system/tty", "system"}},
+    {"host/terminal", {"host/terminal", "host", "host/picture", "host/output", "platform", "system", "system/tty"}},
+    {"host/window", {"host/window", "host", "host/picture", "host/output", "platform", "system"}},
+    {"host/page", {"host/page", "host/picture", "host/output", "platform", "system/web"}},
+    {"host/recorders", {"host/recorders", "host/recorders/video", "host/picture", "host/output", "platform", "system"}},
+    {"host/recorders/video",
+     {"host/recorders/video", "host/recorders", "host/picture", "host/output", "platform", "system"}},
     {"app", AllOfIt},
 };
 
@@ -102,8 +118,9 @@ TEST(Layering, EveryIncludeGoesToTheSameOrALowerLayer) {
   }
 }
 
-// The operating system's and the window system's own interfaces. The platform's files wrap them
-// (named for the system, as signals_posix.cpp), behind headers that any platform can implement.
+// The operating system's and the window system's own interfaces. Each system's folder wraps them
+// (as system/posix/signals.cpp), behind the headers of src/system that any system can implement.
+const std::set<std::string> SystemFolders{"system/posix", "system/windows", "system/web", "system/none"};
 bool IsSystemInterface(const std::string& header) {
   static const std::vector<std::string> Prefixes{"unistd.h", "fcntl.h",  "signal.h",  "termios.h", "poll.h",
                                                  "dlfcn.h",  "pty.h",    "sys/",      "X11/",      "windows.h",
@@ -113,14 +130,14 @@ bool IsSystemInterface(const std::string& header) {
   return false;
 }
 
-TEST(Layering, OnlyThePlatformsOwnFilesCallTheSystem) {
+TEST(Layering, OnlyEachSystemsOwnFilesCallIt) {
   for (const Include& include : ProjectIncludes()) {
     if (!include.angled || !IsSystemInterface(include.target)) continue;
     const std::string where = include.file + ":" + std::to_string(include.line) + ": <" + include.target + ">";
-    if (Folder(include.file) == "platform") {
-      EXPECT_EQ(fs::path(include.file).extension(), ".cpp") << where << ": a platform header names no system's own";
+    if (SystemFolders.contains(Folder(include.file))) {
+      EXPECT_EQ(fs::path(include.file).extension(), ".cpp") << where << ": a system's header names no system's own";
     } else {
-      ADD_FAILURE() << where << ": call it through src/platform";
+      ADD_FAILURE() << where << ": call it through src/system";
     }
   }
 }

@@ -16,7 +16,7 @@
 #include "host/pace_note.hpp"
 #include "host/recorders/recorders.hpp"
 #include "platform/exit_status.hpp"
-#include "platform/host.hpp"
+#include "platform/host_seam.hpp"
 #include "platform/pacer.hpp"
 #include "platform/platform.hpp"
 #include "scene/animation.hpp"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/exit_status.hpp"
-#include "platform/host.hpp"
+#include "platform/host_seam.hpp"
 #include "scene/animation.hpp"
 #include "scene/cloud.hpp"
 #include "scene/scene_data.hpp"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "host/terminal/terminal_environment.hpp"
-#include "platform/host.hpp"
-#include "platform/terminal_answers.hpp"
+#include "platform/host_seam.hpp"
+#include "system/tty/tty_answers.hpp"
 
 namespace dotsphere::host {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "host/terminal/terminal_monitor.hpp"
 #include "platform/exit_status.hpp"
-#include "platform/host.hpp"
+#include "platform/host_seam.hpp"
 #include "platform/runtime_error.hpp"
 #include "support/terminal_ending.hpp"
 

@@ -22,13 +22,13 @@
 #include "host/recorders/rational.hpp"
 #include "host/recorders/video/video_interface.hpp"
 #include "platform/exit_status.hpp"
-#include "platform/module_loader.hpp"
 #include "scene/animation.hpp"
 #include "support/png_reader.hpp"
 #include "support/process.hpp"
 #include "support/program.hpp"
 #include "support/repeated_picture.hpp"
 #include "support/scratch_folder.hpp"
+#include "system/module_loader.hpp"
 
 namespace dotsphere {
 namespace {

@@ -19,7 +19,7 @@
 
 #include "host/picture/palette.hpp"
 #include "host/window/window_icon.hpp"
-#include "platform/host.hpp"
+#include "platform/host_seam.hpp"
 #include "scene/animation.hpp"
 
 namespace {

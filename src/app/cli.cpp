@@ -22,12 +22,12 @@
 #include "numeric/extended.hpp"
 #include "numeric/trig_check.hpp"
 #include "platform/exit_status.hpp"
-#include "platform/host.hpp"
-#include "platform/module_loader.hpp"
-#include "platform/process.hpp"
-#include "platform/system.hpp"
+#include "platform/host_seam.hpp"
 #include "scene/animation.hpp"
 #include "scene/cloud.hpp"
+#include "system/module_loader.hpp"
+#include "system/process.hpp"
+#include "system/system.hpp"
 
 #ifndef DOTSPHERE_VERSION
 #error "DOTSPHERE_VERSION must be defined by the build"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/cli.hpp"
-#include "platform/process.hpp"
+#include "system/process.hpp"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments = dotsphere::platform::ProgramArguments(argc, argv);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/options.hpp"
-#include "platform/system.hpp"
+#include "system/system.hpp"
 
 namespace dotsphere::app {
 

@@ -16,8 +16,8 @@
 #include "host/viewer_keys.hpp"
 #include "platform/exit_status.hpp"
 #include "platform/pacer.hpp"
-#include "platform/signals.hpp"
 #include "scene/animation.hpp"
+#include "system/signals.hpp"
 
 namespace dotsphere::app {
 

@@ -14,7 +14,7 @@
 #include "host/recorders/rational.hpp"
 #include "host/recorders/recorders.hpp"
 #include "platform/platform.hpp"
-#include "platform/system.hpp"
+#include "system/system.hpp"
 
 namespace dotsphere::app {
 

@@ -17,10 +17,10 @@
 #include "numeric/extended.hpp"
 #include "numeric/trig_check.hpp"
 #include "platform/exit_status.hpp"
-#include "platform/host.hpp"
-#include "platform/page.hpp"
+#include "platform/host_seam.hpp"
 #include "scene/animation.hpp"
 #include "scene/cloud.hpp"
+#include "system/web/page.hpp"
 
 namespace {
 

@@ -6,12 +6,12 @@
 
 #include "host/terminal/terminal_environment.hpp"
 #include "platform/exit_status.hpp"
-#include "platform/system.hpp"
+#include "system/system.hpp"
 
 #if !defined(DOTSPHERE_PROGRAM_NAME) || !defined(DOTSPHERE_HOMEPAGE)
 #error "DOTSPHERE_PROGRAM_NAME and DOTSPHERE_HOMEPAGE must be defined by the build"
 #endif
-#include "platform/signals.hpp"
+#include "system/signals.hpp"
 
 namespace dotsphere::app {
 

@@ -8,7 +8,7 @@
 #if defined(DOTSPHERE_HAVE_WINDOW)
 #include "host/window/window_monitor.hpp"
 #endif
-#include "platform/process.hpp"
+#include "system/process.hpp"
 
 namespace dotsphere::host {
 

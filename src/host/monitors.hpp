@@ -7,7 +7,7 @@
 
 #include "host/monitor_options.hpp"
 #include "host/monitor_surroundings.hpp"
-#include "platform/host.hpp"
+#include "platform/host_seam.hpp"
 
 namespace dotsphere::host {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/host.hpp"
+#include "platform/host_seam.hpp"
 
 namespace dotsphere::host {
 

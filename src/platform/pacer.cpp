@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "platform/monotonic_clock.hpp"
 #include "platform/platform.hpp"
+#include "system/monotonic_clock.hpp"
 
 namespace dotsphere::platform {
 

@@ -2,7 +2,7 @@
 // Frame pacing: frame k ends at start + (k + 1) / rate, so a late frame does not shift the ones
 // after it. The viewer may pause, step one frame at a time while paused, halve or double the
 // rate and go back to the rate the run started with: only the pacing changes, never a frame.
-// Times are nanoseconds on the monotonic clock (monotonic_clock.hpp).
+// Times are nanoseconds on the monotonic clock (system/monotonic_clock.hpp).
 
 #include <cstdint>
 #include <optional>

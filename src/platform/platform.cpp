@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/host.hpp"
-#include "platform/monotonic_clock.hpp"
+#include "platform/host_seam.hpp"
 #include "platform/pacer.hpp"
 #include "platform/runtime_error.hpp"
-#include "platform/signals.hpp"
-#include "platform/terminal_modes.hpp"
+#include "system/monotonic_clock.hpp"
+#include "system/signals.hpp"
+#include "system/tty/tty_modes.hpp"
 
 namespace dotsphere::platform {
 

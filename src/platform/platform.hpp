@@ -1,6 +1,6 @@
 #pragma once
 // The machine as the system sees it: the video mode switches, the frame buffer, the time of
-// day and the Ctrl-Break flag. The host behind these operations is set up in host.hpp.
+// day and the Ctrl-Break flag. The host behind these operations is set up in host_seam.hpp.
 
 #include <array>
 #include <cstddef>

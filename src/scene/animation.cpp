@@ -5,7 +5,7 @@
 #include "geometry/rotation.hpp"
 #include "numeric/integer.hpp"
 #include "platform/exit_status.hpp"
-#include "platform/host.hpp"
+#include "platform/host_seam.hpp"
 #include "platform/platform.hpp"
 #include "scene/cloud.hpp"
 #include "scene/scene_data.hpp"

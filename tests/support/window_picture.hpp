@@ -8,7 +8,7 @@
 
 #include "host/picture/picture_layout.hpp"
 #include "host/picture/sharp_scaler.hpp"
-#include "platform/host.hpp"
+#include "platform/host_seam.hpp"
 
 namespace dotsphere::testing_support {
 

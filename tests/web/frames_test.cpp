@@ -8,7 +8,7 @@
 
 #include "numeric/extended.hpp"
 #include "numeric/trig_check.hpp"
-#include "platform/host.hpp"
+#include "platform/host_seam.hpp"
 #include "scene/animation.hpp"
 #include "scene/scene_data.hpp"
 #include "support/fixtures.hpp"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/files.hpp"
-#include "platform/host.hpp"
-#include "platform/temporary_files.hpp"
+#include "platform/host_seam.hpp"
+#include "system/files.hpp"
+#include "system/temporary_files.hpp"
 
 namespace dotsphere::host {
 

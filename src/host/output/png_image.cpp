@@ -13,7 +13,7 @@
 
 #include "host/output/output_file.hpp"
 #include "host/picture/palette.hpp"
-#include "platform/files.hpp"
+#include "system/files.hpp"
 
 namespace dotsphere::host {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "host/output/escape_controls.hpp"
-#include "platform/process.hpp"
-#include "platform/terminal_modes.hpp"
+#include "system/process.hpp"
+#include "system/tty/tty_modes.hpp"
 
 namespace dotsphere::host {
 

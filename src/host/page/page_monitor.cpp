@@ -1,6 +1,6 @@
 #include "host/page/page_monitor.hpp"
 
-#include "platform/page.hpp"
+#include "system/web/page.hpp"
 
 namespace dotsphere::host {
 

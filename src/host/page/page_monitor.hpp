@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/host.hpp"
+#include "platform/host_seam.hpp"
 
 namespace dotsphere::host {
 

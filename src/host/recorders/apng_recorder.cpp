@@ -8,7 +8,7 @@
 
 #include "host/picture/palette.hpp"
 #include "host/recorders/changed_area.hpp"
-#include "platform/files.hpp"
+#include "system/files.hpp"
 
 namespace dotsphere::host {
 

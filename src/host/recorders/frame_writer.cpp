@@ -8,8 +8,8 @@
 
 #include "host/output/output_file.hpp"
 #include "host/output/png_image.hpp"
-#include "platform/files.hpp"
-#include "platform/temporary_files.hpp"
+#include "system/files.hpp"
+#include "system/temporary_files.hpp"
 
 namespace dotsphere::host {
 

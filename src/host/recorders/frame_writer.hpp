@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/host.hpp"
+#include "platform/host_seam.hpp"
 
 namespace dotsphere::host {
 

@@ -13,7 +13,7 @@
 #include "host/picture/pixel_repeater.hpp"
 #include "host/recorders/rational.hpp"
 #include "host/recorders/recorders.hpp"
-#include "platform/host.hpp"
+#include "platform/host_seam.hpp"
 
 struct GifFileType;
 

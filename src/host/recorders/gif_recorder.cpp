@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files.hpp"
+#include "system/files.hpp"
 
 namespace dotsphere::host {
 

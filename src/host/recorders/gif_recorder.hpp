@@ -7,7 +7,7 @@
 #include "host/output/progress_line.hpp"
 #include "host/recorders/gif_encoder.hpp"
 #include "host/recorders/recorders.hpp"
-#include "platform/host.hpp"
+#include "platform/host_seam.hpp"
 
 namespace dotsphere::host {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "host/recorders/rational.hpp"
-#include "platform/host.hpp"
+#include "platform/host_seam.hpp"
 
 namespace dotsphere::host {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/terminal/terminal_escapes.hpp"
-#include "platform/host.hpp"
+#include "platform/host_seam.hpp"
 
 namespace dotsphere::host {
 

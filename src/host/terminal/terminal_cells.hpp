@@ -9,7 +9,7 @@
 
 #include "host/picture/palette.hpp"
 #include "host/picture/picture_layout.hpp"
-#include "platform/host.hpp"
+#include "platform/host_seam.hpp"
 
 namespace dotsphere::host {
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "host/terminal/terminal_escapes.hpp"
-#include "platform/host.hpp"
+#include "platform/host_seam.hpp"
 
 namespace dotsphere::host {
 

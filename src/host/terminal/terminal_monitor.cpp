@@ -10,9 +10,9 @@
 #include "host/terminal/terminal_keys.hpp"
 #include "host/terminal/terminal_painter.hpp"
 #include "host/terminal/terminal_pixels.hpp"
-#include "platform/terminal_keys.hpp"
-#include "platform/terminal_modes.hpp"
-#include "platform/terminal_screen.hpp"
+#include "system/tty/tty_input.hpp"
+#include "system/tty/tty_modes.hpp"
+#include "system/tty/tty_screen.hpp"
 
 namespace dotsphere::host {
 

@@ -8,7 +8,7 @@
 
 #include "host/picture/picture_layout.hpp"
 #include "host/terminal/terminal_cells.hpp"
-#include "platform/host.hpp"
+#include "platform/host_seam.hpp"
 
 namespace dotsphere::host {
 

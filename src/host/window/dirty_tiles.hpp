@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/picture/picture_layout.hpp"
-#include "platform/host.hpp"
+#include "platform/host_seam.hpp"
 
 namespace dotsphere::host {
 

@@ -15,7 +15,7 @@
 #include "host/viewer_keys.hpp"
 #include "host/window/dirty_tiles.hpp"
 #include "host/window/window_screenshot.hpp"
-#include "platform/wayland_window.hpp"
+#include "system/wayland_window.hpp"
 
 namespace dotsphere::host {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "host/monitor_options.hpp"
-#include "platform/host.hpp"
+#include "platform/host_seam.hpp"
 
 namespace dotsphere::host {
 

@@ -27,9 +27,9 @@
 #include "host/window/window_drivers.hpp"
 #include "host/window/window_icon.hpp"
 #include "host/window/window_screenshot.hpp"
-#include "platform/preview_window.hpp"
-#include "platform/process.hpp"
-#include "platform/x11_guard.hpp"
+#include "system/preview_window.hpp"
+#include "system/process.hpp"
+#include "system/x11_guard.hpp"
 
 namespace dotsphere::host {
 

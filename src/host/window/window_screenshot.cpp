@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "host/output/escape_controls.hpp"
-#include "platform/host.hpp"
+#include "platform/host_seam.hpp"
 
 namespace dotsphere::host {
 

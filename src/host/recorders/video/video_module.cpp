@@ -4,7 +4,7 @@
 
 #include "host/output/escape_controls.hpp"
 #include "host/recorders/video/video_interface.hpp"
-#include "platform/module_loader.hpp"
+#include "system/module_loader.hpp"
 
 namespace dotsphere::host {
 

@@ -28,9 +28,9 @@ extern "C" {
 #include "host/picture/sharp_scaler.hpp"
 #include "host/picture/yuv_converter.hpp"
 #include "host/recorders/video/video_interface.hpp"
-#include "platform/files.hpp"
-#include "platform/library_messages.hpp"
-#include "platform/thread_signals.hpp"
+#include "system/files.hpp"
+#include "system/library_messages.hpp"
+#include "system/thread_signals.hpp"
 
 namespace dotsphere::host {
 
