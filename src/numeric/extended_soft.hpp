@@ -95,7 +95,7 @@ class Extended {
   // The 128-bit product and shifts by a variable count, spelled out in 64-bit halves:
   // WebAssembly has only 64-bit integers, and its compilers make each of these a call to a
   // library routine that returns its result through memory, which costs the page's worker more
-  // than the arithmetic itself. Elsewhere the compiler's own product is one instruction.
+  // than the arithmetic itself. Elsewhere the compiler's own are faster.
   static Wide Product(std::uint64_t a, std::uint64_t b) {
 #if defined(__wasm__)
     constexpr std::uint64_t Low32 = 0xFFFFFFFF;
@@ -112,18 +112,26 @@ class Extended {
   static Wide Joined(std::uint64_t high, std::uint64_t low) { return (static_cast<Wide>(high) << 64) | low; }
   // By 0 to 127 places.
   static Wide ShiftedRight(Wide value, int shift) {
+#if defined(__wasm__)
     const auto high = static_cast<std::uint64_t>(value >> 64);
     const auto low = static_cast<std::uint64_t>(value);
     if (shift == 0) return value;
     if (shift >= 64) return high >> (shift - 64);
     return Joined(high >> shift, (low >> shift) | (high << (64 - shift)));
+#else
+    return value >> shift;
+#endif
   }
   static Wide ShiftedLeft(Wide value, int shift) {
+#if defined(__wasm__)
     const auto high = static_cast<std::uint64_t>(value >> 64);
     const auto low = static_cast<std::uint64_t>(value);
     if (shift == 0) return value;
     if (shift >= 64) return Joined(low << (shift - 64), 0);
     return Joined((high << shift) | (low >> (64 - shift)), low << shift);
+#else
+    return value << shift;
+#endif
   }
 
   // The one rounding: `bits` holds the exact result (or its first 128 bits, with a sticky last
