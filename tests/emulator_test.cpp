@@ -1,4 +1,4 @@
-// The terminal display inside real terminal emulators on a private virtual X server: xterm as
+// The terminal monitor inside real terminal emulators on a private virtual X server: xterm as
 // a VT340 and mlterm draw sixel images, kitty its own graphics protocol, and braille characters
 // where asked. Each screenshot is compared with the frame that the same seed writes, then the run is
 // ended as a user ends it and the terminal must be as before.

@@ -632,7 +632,7 @@ ProcessResult RunRedirected(const std::string& redirections, const std::vector<s
 
 struct ClosedCase {
   const char* redirections;
-  const char* display;
+  const char* monitor;
 };
 
 class ClosedDescriptors : public HostileTest, public testing::WithParamInterface<ClosedCase> {};
@@ -640,10 +640,10 @@ class ClosedDescriptors : public HostileTest, public testing::WithParamInterface
 TEST_P(ClosedDescriptors, AreNeverTakenForAnOutputFile) {
   const fs::path frames = scratch / "frames";
   const ProcessResult result = RunRedirected(
-      GetParam().redirections, {"--display", GetParam().display, "--frames", frames, "--record", scratch / "c.gif"});
-  // The terminal display may refuse a standard output that is no terminal; nothing else fails.
+      GetParam().redirections, {"--display", GetParam().monitor, "--frames", frames, "--record", scratch / "c.gif"});
+  // The terminal monitor may refuse a standard output that is no terminal; nothing else fails.
   EXPECT_TRUE(result.exitStatus == platform::ExitFinished ||
-              (result.exitStatus == platform::ExitHostFailure && std::string(GetParam().display) == "terminal"))
+              (result.exitStatus == platform::ExitHostFailure && std::string(GetParam().monitor) == "terminal"))
       << result.exitStatus << " " << result.err;
   if (result.exitStatus != platform::ExitFinished) return;
   // Anything else written into it (a picture's escape codes) would spoil its decoding.
@@ -847,7 +847,7 @@ TEST_P(UnhelpfulDesktops, AreGivenUpOnSoonAndNamedInOneLine) {
   ASSERT_TRUE(desktop.Listening());
   // Loose: only a run that waits on the server for ever, or for minutes, fails.
   const auto stuck = [](int pid) { EXPECT_TRUE(testing_support::AwaitEndOrKill(pid, 30)) << "it waits for ever"; };
-  // A user's own home, but no session bus: the libraries would start one for the display, and
+  // A user's own home, but no session bus: the libraries would start one for the window, and
   // wait on its server too.
   const testing_support::PrivateEnvironment home;
   std::vector<std::string> environment = home.With("DBUS_SESSION_BUS_ADDRESS");

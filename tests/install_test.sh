@@ -59,7 +59,7 @@ fi
 
 build=$1
 version=$2
-displays=$3
+monitors=$3
 
 tools=(desktop-file-validate appstreamcli mandoc man zsh fish)
 missing=()
@@ -163,17 +163,17 @@ appstreamcli validate --no-net "${metainfo[0]}" >/dev/null || appstreamcli valid
 lint=$(zcat "$usr/share/man/man6/dotsphere.6.gz" | mandoc -T lint 2>&1) || true
 [ -z "$lint" ] || fail "manual page: $lint"
 
-# Each completion offers the options and the displays as a shell would.
+# Each completion offers the options and the monitors as a shell would.
 bash_words=$(bash -c 'source "$1"
   COMP_WORDS=(dotsphere --display ""); COMP_CWORD=2; _dotsphere; echo "${COMPREPLY[*]}"
   COMP_WORDS=(dotsphere --ful); COMP_CWORD=1; _dotsphere; echo "${COMPREPLY[*]}"
   COMP_WORDS=(dotsphere --aspect 4 :); COMP_CWORD=3; _dotsphere; echo "${COMPREPLY[*]}"' _ \
   "$usr/share/bash-completion/completions/dotsphere")
 # bash splits "4:" at the colon, and puts the answer after it.
-[ "$bash_words" = "$displays"$'\n--fullscreen\n3' ] || fail "bash completion gave: $bash_words"
+[ "$bash_words" = "$monitors"$'\n--fullscreen\n3' ] || fail "bash completion gave: $bash_words"
 fish_words=$(fish -c 'source $argv[1]; complete -C "dotsphere --display="; complete -C "dotsphere --ful"' \
   "$usr/share/fish/vendor_completions.d/dotsphere.fish" | cut -f1 | tr '\n' ' ')
-fish_expected=$(printf -- '--display=%s\n' $displays | LC_ALL=C sort | tr '\n' ' ')
+fish_expected=$(printf -- '--display=%s\n' $monitors | LC_ALL=C sort | tr '\n' ' ')
 [ "$fish_words" = "$fish_expected--fullscreen " ] ||
   fail "fish completion gave: $fish_words"
 zsh -n "$usr/share/zsh/vendor-completions/_dotsphere" || fail "zsh completion does not parse"

@@ -116,7 +116,7 @@ TEST(ParseOptions, AGifOrApngIsEnlargedOnlyWhereEveryPixelIsKept) {
 
 TEST(ParseOptions, DefaultsChangeNothing) {
   const Options options = Parse({});
-  EXPECT_EQ(options.display, "auto");
+  EXPECT_EQ(options.monitor, "auto");
   EXPECT_EQ(options.monitorOptions.scale, 3);
   EXPECT_EQ(options.monitorOptions.aspect, host::Aspect::Original);
   EXPECT_FALSE(options.monitorOptions.fullscreen);
@@ -135,7 +135,7 @@ TEST(ParseOptions, TakesValuesSeparateOrAttached) {
   EXPECT_EQ(options.seed, 16u);
   EXPECT_EQ(options.rate, 30.0);
   EXPECT_EQ(options.framesFolder, std::filesystem::path("out"));
-  EXPECT_EQ(options.display, "none");
+  EXPECT_EQ(options.monitor, "none");
 }
 
 struct BadCommandLine {
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCommandLine{{"--loop", "--display=none"}, "--loop needs a display that someone watches"},
                     BadCommandLine{{"--seed", "1", "--", "--help"}, "unexpected argument '--help'"}));
 
-// Another program's window is drawn into by the window display alone, without end. X windows
+// Another program's window is drawn into by the window monitor alone, without end. X windows
 // are the POSIX systems': Windows refuses the options that name them.
 constexpr platform::System Posix = platform::System::Posix;
 const std::vector<BadCommandLine> IntoAWindowErrors {
@@ -231,12 +231,12 @@ TEST(ParseOptions, AWindowIdIsASeedsNumberButZero) {
 }
 
 #if defined(DOTSPHERE_HAVE_WINDOW)
-// Drawing into another program's window is the window display's, and loops as --loop does.
-TEST(ParseOptions, AWindowToDrawIntoMeansTheWindowDisplayLooping) {
+// Drawing into another program's window is the window monitor's, and loops as --loop does.
+TEST(ParseOptions, AWindowToDrawIntoMeansTheWindowMonitorLooping) {
   for (const std::vector<const char*>& arguments :
        {std::vector<const char*>{"--window-id", "7"}, {"--root"}, {"-root", "--display", "window"}}) {
     const Options options = Parse(arguments, Posix);
-    EXPECT_EQ(options.display, "window") << arguments[0];
+    EXPECT_EQ(options.monitor, "window") << arguments[0];
     EXPECT_TRUE(options.loop) << arguments[0];
   }
   EXPECT_TRUE(Parse({"--root"}, Posix).root);

@@ -1,4 +1,4 @@
-// The window display drawing into a window that another program made, as a screensaver daemon
+// The window monitor drawing into a window that another program made, as a screensaver daemon
 // makes one for its module: watched from outside, the window shows the run's frames at the 4:3
 // shape, centred on black, follows its size, and is left as it was when a signal ends the run.
 

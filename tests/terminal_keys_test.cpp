@@ -1,4 +1,4 @@
-// The terminal display's keys among the other bytes a terminal sends.
+// The terminal monitor's keys among the other bytes a terminal sends.
 
 #include <gtest/gtest.h>
 

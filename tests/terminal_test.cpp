@@ -1,4 +1,4 @@
-// The terminal display on a real pseudo-terminal: what it writes, and that the terminal is
+// The terminal monitor on a real pseudo-terminal: what it writes, and that the terminal is
 // exactly as before afterwards, whatever ended the run.
 
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-// The window display under a private virtual X server, watched from outside as a user would:
+// The window monitor under a private virtual X server, watched from outside as a user would:
 // what the window shows is compared pixel for pixel with the full redraw of the frames that
 // --frames writes beside it.
 

@@ -53,7 +53,7 @@ bool Print(const std::string& text, const char* what, bool outputClosed) {
 }
 
 // The window a screensaver daemon has made for its module to draw into, which it names in
-// XSCREENSAVER_WINDOW; the window display draws there, without end, unless the command line
+// XSCREENSAVER_WINDOW; the window monitor draws there, without end, unless the command line
 // names a window, on a system that has X windows. False, with a message, when the variable
 // names none.
 bool TakeScreensaverWindow(Options& options, const host::MonitorChoice& choice) {
@@ -99,7 +99,7 @@ std::optional<ScreensaverCall> CallAsScreensaver(std::span<const char* const> ar
 int Run(Options options) {
   // From here on an ending from outside removes whatever file is being written.
   platform::TakeOverSignals();
-  const host::MonitorChoice& choice = host::ResolveMonitor(options.display, host::ProcessSurroundings());
+  const host::MonitorChoice& choice = host::ResolveMonitor(options.monitor, host::ProcessSurroundings());
   if (!TakeScreensaverWindow(options, choice)) {
     platform::EndRun();
     return platform::ExitHostFailure;

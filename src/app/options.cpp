@@ -25,10 +25,10 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The display that draws into another program's window.
-constexpr std::string_view WindowDisplay = "window";
+// The monitor that draws into another program's window.
+constexpr std::string_view WindowMonitor = "window";
 
-std::string DisplayNames() {
+std::string MonitorNames() {
   std::string names(host::AutoMonitor);
   for (const host::MonitorChoice& choice : host::MonitorChoices()) {
     if (!names.empty()) names += ", ";
@@ -146,8 +146,8 @@ void SetVersion(Options& options, std::string_view) { options.version = true; }
 
 void SetDisplay(Options& options, std::string_view text) {
   if (!host::IsMonitorName(text))
-    throw UsageError("unknown display '" + std::string(text) + "': choose " + DisplayNames());
-  options.display = text;
+    throw UsageError("unknown display '" + std::string(text) + "': choose " + MonitorNames());
+  options.monitor = text;
 }
 
 void SetRate(Options& options, std::string_view text) {
@@ -434,7 +434,7 @@ std::string DescribeKeys(bool terminal) {
   return out;
 }
 
-// The keys, those of every watched display first; only the pacing changes with them.
+// The keys, those of every watched monitor first; only the pacing changes with them.
 std::string KeysHelp() {
   const std::string both = DescribeKeys(true);
   std::string out;
@@ -533,14 +533,14 @@ Options ParseOptions(std::span<const char* const> arguments, platform::System sy
   if (options.recordFile && options.framesFolder && IsOneOfTheFrames(*options.recordFile, *options.framesFolder))
     throw UsageError("--record " + options.recordFile->string() + " would overwrite one of the frames in --frames " +
                      options.framesFolder->string());
-  // Another program's window is drawn into by the window display alone, until that program
+  // Another program's window is drawn into by the window monitor alone, until that program
   // ends the run.
   const char* intoWindow = options.monitorOptions.foreignWindow ? "--window-id" : options.root ? "--root" : nullptr;
-  if (intoWindow != nullptr && !host::IsMonitorName(WindowDisplay))
+  if (intoWindow != nullptr && !host::IsMonitorName(WindowMonitor))
     throw UsageError(std::string(intoWindow) + " needs the window display, which this build does not have");
-  if (intoWindow != nullptr && options.display == host::AutoMonitor) options.display = WindowDisplay;
-  if (intoWindow != nullptr && options.display != WindowDisplay)
-    throw UsageError(std::string(intoWindow) + " draws into an X window, not with --display " + options.display);
+  if (intoWindow != nullptr && options.monitor == host::AutoMonitor) options.monitor = WindowMonitor;
+  if (intoWindow != nullptr && options.monitor != WindowMonitor)
+    throw UsageError(std::string(intoWindow) + " draws into an X window, not with --display " + options.monitor);
   // A run without end cannot be kept whole, nor shown to nobody.
   const char* endless = options.loop ? "--loop" : intoWindow;
   if (endless != nullptr && (options.recordFile || options.framesFolder)) {
@@ -548,7 +548,7 @@ Options ParseOptions(std::span<const char* const> arguments, platform::System sy
     throw UsageError(std::string(endless) + " runs without end: " + keeper + " keeps a single run, so leave out " +
                      (options.loop ? "--loop" : keeper));
   }
-  if (options.loop && options.display == "none") throw UsageError("--loop needs a display that someone watches");
+  if (options.loop && options.monitor == "none") throw UsageError("--loop needs a display that someone watches");
   if (intoWindow != nullptr) options.loop = true;
   if (options.recordSize && (options.recorder == nullptr || options.recorder->scaling == host::RecordScaling::None))
     throw UsageError("--record-size is for recordings to " + ScaledFormats());

@@ -21,7 +21,7 @@ namespace dotsphere::app {
 struct Options {
   bool help = false;
   bool version = false;
-  std::string display = "auto";
+  std::string monitor = "auto";
   host::MonitorOptions monitorOptions;
   std::optional<double> rate;
   std::optional<host::Rational> exactRate;  // the same rate as written, for recordings

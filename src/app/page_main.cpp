@@ -1,5 +1,5 @@
 // The program as a web page's worker runs it: the command line's start-up check and run, with
-// the page as the one display and no options. The page's script calls these functions.
+// the page as the one monitor and no options. The page's script calls these functions.
 
 #include <array>
 #include <cstdint>

@@ -9,7 +9,7 @@
 
 namespace dotsphere::host {
 
-// What the command line says about the picture; each display takes what applies to it.
+// What the command line says about the picture; each monitor takes what applies to it.
 struct MonitorOptions {
   int scale = 3;  // the window starts scale times 320 pixels wide, or the largest that fits
   Aspect aspect = Aspect::Original;
@@ -17,7 +17,7 @@ struct MonitorOptions {
   std::optional<TerminalGraphics> terminalGraphics;  // unset: the environment's, else auto
   std::filesystem::path screenshotFolder;            // where the screenshot key saves; empty: the current folder
   std::uint32_t seed = 0;                            // the run's seed, which names the screenshots
-  // The X window that the window display draws into instead of opening one of its own, as a
+  // The X window that the window monitor draws into instead of opening one of its own, as a
   // screensaver does; 0 for the screen's root window.
   std::optional<std::uint32_t> foreignWindow;
   // Windows' screensaver preview: the system's window that the picture is shown inside.

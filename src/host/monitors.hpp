@@ -21,15 +21,15 @@ struct MonitorChoice {
   std::unique_ptr<platform::Monitor> (*make)(const MonitorOptions&);  // throws platform::HostError
 };
 
-// The displays in the order "auto" tries them.
+// The monitors in the order "auto" tries them.
 std::span<const MonitorChoice> MonitorChoices();
 
 inline constexpr std::string_view AutoMonitor = "auto";
 
-// "auto" or the name of one of the displays.
+// "auto" or the name of one of the monitors.
 bool IsMonitorName(std::string_view name);
 
-// The display of that name, or for "auto" the first available in those surroundings; name
+// The monitor of that name, or for "auto" the first available in those surroundings; name
 // must be valid.
 const MonitorChoice& ResolveMonitor(std::string_view name, const MonitorSurroundings& surroundings);
 

@@ -5,7 +5,7 @@
 namespace dotsphere::platform {
 
 inline constexpr int ExitFinished = 0;
-// A file could not be written, or the chosen display could not be opened; also --help or
+// A file could not be written, or the chosen monitor could not be opened; also --help or
 // --version not written whole, silently when their reader went away.
 inline constexpr int ExitHostFailure = 1;
 inline constexpr int ExitUsage = 2;

@@ -26,11 +26,11 @@ class Monitor {
   virtual Viewer Present(FramePixels frame) = 0;
   // The text mode is set: the picture goes away.
   virtual void Close() = 0;
-  // The run ends early (an error): give back whatever the display took from the host.
+  // The run ends early (an error): give back whatever the monitor took from the host.
   virtual void Abandon() noexcept = 0;
   // Between frames, while the host holds a frame longer than a twentieth of a second (a slow
   // rate, a pause): called at least that often to answer the viewer's input and show `frame`,
-  // the one on show, again where the display lost it (a resize, an expose, a continue). Gone as
+  // the one on show, again where the monitor lost it (a resize, an expose, a continue). Gone as
   // for Present.
   virtual Viewer Idle(FramePixels frame) {
     static_cast<void>(frame);
@@ -60,7 +60,7 @@ struct PaceState {
 };
 PaceState CurrentPace();
 
-// Sees every frame beside the display, such as a recorder.
+// Sees every frame beside the monitor, such as a recorder.
 class FrameObserver {
  public:
   virtual ~FrameObserver() = default;
@@ -71,7 +71,7 @@ class FrameObserver {
   virtual void Abandon() noexcept {}
 };
 
-// A failure of the host (a file that cannot be written, a display that cannot be opened).
+// A failure of the host (a file that cannot be written, a monitor that cannot be opened).
 class HostError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -98,7 +98,7 @@ void TakeOverSignals();
 void BeginRun(HostSettings settings);
 // The next run of a loop: its frames count from 0 again, from this seed (none: the time of day).
 void RunAgain(std::optional<std::uint32_t> seed);
-// Gives back what TakeOverSignals and BeginRun took, and the display if it is still open.
+// Gives back what TakeOverSignals and BeginRun took, and the monitor if it is still open.
 // Safe to call twice.
 void EndRun() noexcept;
 

@@ -175,7 +175,7 @@ void WriteTextLine(const char* text) {
 
 void RuntimeError(int code, const char* where) {
   // The original left its graphics mode on and the message above it; a terminal picture would
-  // take the message with it when it goes, so the display is given back first.
+  // take the message with it when it goes, so the monitor is given back first.
   EndRun();
   std::printf("Runtime error %03d at %s.\n", code, where);
   std::fflush(stdout);

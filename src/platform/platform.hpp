@@ -17,7 +17,7 @@ inline constexpr int ScreenBytes = ScreenWidth * ScreenHeight;
 inline constexpr double OriginalRefreshRate = 25'175'000.0 / (800.0 * 449.0);
 
 // The paced rates a run may take besides 0 (unpaced): from a frame every ten seconds to far
-// beyond any display, so that neither a run nor a GIF's delays can take absurd lengths.
+// beyond any screen's refresh, so that neither a run nor a GIF's delays can take absurd lengths.
 inline constexpr double SlowestRate = 0.1;
 inline constexpr double FastestRate = 10000.0;
 

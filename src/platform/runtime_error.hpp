@@ -2,7 +2,7 @@
 
 namespace dotsphere::platform {
 
-// Gives the display back, so that the message stays on a terminal's screen, then writes
+// Gives the monitor back, so that the message stays on a terminal's screen, then writes
 // "Runtime error NNN at WHERE." to standard output and ends the process with `code`.
 [[noreturn]] void RuntimeError(int code, const char* where);
 

@@ -1,5 +1,5 @@
 #pragma once
-// The bytes the terminal display ends with, exactly. A test that only looks for each sequence
+// The bytes the terminal monitor ends with, exactly. A test that only looks for each sequence
 // somewhere, or compares where two of them last appear, passes when one is missing (rfind then
 // gives npos, larger than any position); a test of the ending compares all of it.
 

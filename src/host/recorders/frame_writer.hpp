@@ -6,7 +6,7 @@
 
 namespace dotsphere::host {
 
-// Writes every frame as DIR/frame-NNN.png, beside whatever display runs.
+// Writes every frame as DIR/frame-NNN.png, beside whatever monitor runs.
 class FrameWriter : public platform::FrameObserver {
  public:
   // Creates the folder when missing and proves it writable now, before the run starts, and

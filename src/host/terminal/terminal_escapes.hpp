@@ -1,5 +1,5 @@
 #pragma once
-// Every control sequence the terminal display writes, by name.
+// Every control sequence the terminal monitor writes, by name.
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,5 @@
 #pragma once
-// The keys the terminal display answers (viewer_keys.hpp), told apart from the rest of what the terminal sends:
+// The keys the terminal monitor answers (viewer_keys.hpp), told apart from the rest of what the terminal sends:
 // the escape sequences of other keys (arrows, function keys, Alt with a key) and the
 // terminal's own late answers are passed over whole, whatever reads they come in.
 

@@ -1,5 +1,5 @@
 #pragma once
-// Keys read from the controlling terminal while the terminal display shows the picture.
+// Keys read from the controlling terminal while the terminal monitor shows the picture.
 
 #include <string>
 

@@ -54,7 +54,7 @@ void RemoveSignalHandlers() noexcept {
 // There is no stopping a process from its console.
 bool TakeContinued() noexcept { return false; }
 
-// A console says nothing when it is resized: the terminal display asks for the size again as
+// A console says nothing when it is resized: the terminal monitor asks for the size again as
 // it draws.
 void WatchTerminalSize(void (*)(int)) {}
 void StopWatchingTerminalSize() noexcept {}

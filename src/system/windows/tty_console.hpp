@@ -1,5 +1,5 @@
 #pragma once
-// The console's input as the terminal display reads it: keys and a terminal's answers alike, as
+// The console's input as the terminal monitor reads it: keys and a terminal's answers alike, as
 // the bytes a terminal would send. Windows only.
 
 #include <string>
