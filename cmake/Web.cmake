@@ -54,19 +54,24 @@ target_link_libraries(dotsphere_page_host PUBLIC dotsphere_platform PRIVATE dots
 
 # The module: dotsphere.js holds the WebAssembly itself, so that a page opened from a folder, which
 # may load scripts but fetch no other file, runs it too; it defines dotsphereAnswers() (answers.js),
-# which the worker and the page's own thread both call.
+# which the worker and the page's own thread both call. The page's thread also takes its keys and
+# its pacer from it.
 set(page "${PROJECT_BINARY_DIR}/page")
-add_executable(dotsphere_page src/app/page_main.cpp)
+add_executable(dotsphere_page src/app/page_main.cpp src/app/page_controls.cpp src/host/viewer_keys.cpp)
 target_link_libraries(dotsphere_page PRIVATE dotsphere_system_soft dotsphere_page_host)
 target_compile_definitions(dotsphere_page PRIVATE DOTSPHERE_VERSION="${PROJECT_VERSION}")
 set(page_exports _dotsphere_seed_from_clock _dotsphere_run _dotsphere_png_frame _dotsphere_encode_png
-                 _dotsphere_png_bytes _dotsphere_palette _dotsphere_record_gif _dotsphere_gif_bytes)
+                 _dotsphere_png_bytes _dotsphere_palette _dotsphere_record_gif _dotsphere_gif_bytes
+                 _dotsphere_page_facts _dotsphere_pace_begin _dotsphere_pace_start_from _dotsphere_pace_due
+                 _dotsphere_pace_stepping _dotsphere_pace_frame_ended _dotsphere_pace_toggle_pause _dotsphere_pace_step
+                 _dotsphere_pace_slower _dotsphere_pace_faster _dotsphere_pace_back_to_starting_rate
+                 _dotsphere_pace_stop _dotsphere_pace_paused _dotsphere_pace_rate _dotsphere_pace_starting_rate)
 list(JOIN page_exports "," page_exports)
 # emmalloc: a fraction of the default allocator's size, and as fast for the run's small blocks.
 target_link_options(dotsphere_page PRIVATE
   -sMALLOC=emmalloc -sMODULARIZE=1 -sEXPORT_NAME=DotsphereModule -sENVIRONMENT=web,worker -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
   -sSINGLE_FILE=1 "--extern-post-js=${PROJECT_SOURCE_DIR}/web/answers.js"
-  -sEXPORTED_FUNCTIONS=${page_exports} -sEXPORTED_RUNTIME_METHODS=HEAPU8 -sINITIAL_MEMORY=8mb
+  -sEXPORTED_FUNCTIONS=${page_exports} -sEXPORTED_RUNTIME_METHODS=HEAPU8,UTF8ToString -sINITIAL_MEMORY=8mb
   -sALLOW_MEMORY_GROWTH=0 -sTOTAL_STACK=1mb -sFILESYSTEM=0 -sINCOMING_MODULE_JS_API=print,printErr,onAbort)
 set_property(TARGET dotsphere_page APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/web/answers.js")
 set_target_properties(dotsphere_page PROPERTIES OUTPUT_NAME dotsphere SUFFIX .js RUNTIME_OUTPUT_DIRECTORY "${page}")

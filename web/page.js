@@ -1,16 +1,16 @@
 // The page: receives the frames from the animation's worker, shows each when it is due (from
-// the display's timestamps, whatever its refresh rate), scales them sharply onto the canvas,
-// and keeps the seed and the frame on show in the address.
+// the display's timestamps, whatever its refresh rate, by the program's own pacer), scales them
+// sharply onto the canvas, and keeps the seed and the frame on show in the address. Its keys and
+// their buttons come from the program's key table.
 'use strict';
 
 const Width = 320;
 const Height = 200;
-const Frames = 400;
-// One refresh of the original graphics mode: a 25.175 MHz dot clock over 800 x 449 dots.
-const OriginalRate = 25175000 / (800 * 449);
-// How far the viewer may halve and double a paced rate: --rate's range.
-const SlowestRate = 0.1;
-const FastestRate = 10000;
+// From the module on this thread, once it has loaded: the keys, the range of rates, the frame
+// count and the original refresh rate.
+let core = null;
+let facts = null;
+let Frames = 0;
 
 const picture = document.getElementById('picture');
 const frameCanvas = document.getElementById('frame');
@@ -19,8 +19,9 @@ const frameImage = frameContext.createImageData(Width, Height);
 const textScreen = document.getElementById('text');
 const status = document.getElementById('status');
 const notice = document.getElementById('notice');
-const buttons = Object.fromEntries(
-    ['pause', 'again', 'same', 'save', 'gif', 'aspect', 'fullscreen'].map((id) => [id, document.getElementById(id)]));
+const keyList = document.getElementById('keys');
+// The buttons by action: one for each action of the key table, and Save GIF, which has no key.
+const buttons = {gif: document.getElementById('gif')};
 
 // As --seed takes it: decimal or 0x-hexadecimal, 0 to 4294967295.
 function parseSeed(text) {
@@ -37,7 +38,7 @@ function parseFrame(text) {
 // As --rate takes it: frames a second, 0 for every frame at once as it is drawn.
 function parseRate(text) {
   const value = /^(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)$/.test(text) ? Number(text) : NaN;
-  return value === 0 || (value >= SlowestRate && value <= FastestRate) ? value : null;
+  return value === 0 || (value >= facts.slowestRate && value <= facts.fastestRate) ? value : null;
 }
 
 const address = new URLSearchParams(location.search);
@@ -48,11 +49,22 @@ function option(name, parse, expected) {
   if (value === null) problems.push(`invalid ${name} '${address.get(name)}': expected ${expected}`);
   return value ?? undefined;
 }
-const requestedSeed = option('seed', parseSeed, 'a whole number from 0 to 4294967295, decimal or 0x-hexadecimal');
-let stopAt = option('frame', parseFrame, `a frame from 0 to ${Frames - 1}`);
-const startingRate = option('rate', parseRate, 'frames a second from 0.1 to 10000, or 0 for unpaced') ?? OriginalRate;
-let rate = startingRate;
+let requestedSeed;
+let stopAt;
+let startingRate;
 let square = address.get('aspect') === 'square';
+
+function readAddress() {
+  requestedSeed = option('seed', parseSeed, 'a whole number from 0 to 4294967295, decimal or 0x-hexadecimal');
+  stopAt = option('frame', parseFrame, `a frame from 0 to ${Frames - 1}`);
+  startingRate = option('rate', parseRate, `frames a second from ${facts.rateRange}, or 0 for unpaced`) ??
+      facts.originalRate;
+}
+
+// The pacer of the run on show (the program's: frame k ends at start + (k + 1) / rate). Times are
+// milliseconds of performance.now().
+const paused = () => Boolean(core._dotsphere_pace_paused());
+const rate = () => core._dotsphere_pace_rate();
 
 let palette = null;  // 256 colours, each a word whose bytes are the canvas's red, green, blue, alpha
 let worker = null;
@@ -76,7 +88,7 @@ function writeAddress() {
   const params = new URLSearchParams(location.search);
   params.delete('frame');
   if (run && run.seed !== undefined) params.set('seed', String(run.seed));
-  if (run && run.paused && run.shown >= 0) params.set('frame', String(run.shown));
+  if (run && paused() && run.shown >= 0) params.set('frame', String(run.shown));
   // A link to one frame names it while that frame is still being drawn, so that a copy of the
   // address made meanwhile leads to the same picture.
   else if (stopAt !== undefined && !(run && run.ended)) params.set('frame', String(stopAt));
@@ -86,9 +98,9 @@ function writeAddress() {
 
 // "paused", or the rate when the viewer has changed it, to the thousandth as --rate is written.
 function paceNote() {
-  if (run.paused) return 'paused';
-  if (rate === startingRate) return '';
-  return `${rate.toFixed(3).replace(/\.?0+$/, '')} Hz`;
+  if (paused()) return 'paused';
+  if (rate() === core._dotsphere_pace_starting_rate()) return '';
+  return `${rate().toFixed(3).replace(/\.?0+$/, '')} Hz`;
 }
 
 function updateStatus() {
@@ -97,12 +109,15 @@ function updateStatus() {
   const note = run.ended ? '' : paceNote();
   status.textContent = `seed ${run.seed}${frame}${note ? `, ${note}` : ''}${run.ended ? ', ended' : ''}`;
   document.title = note ? `dotsphere - ${note}` : 'dotsphere';
-  buttons.pause.textContent = run.paused ? 'Play' : 'Pause';
-  buttons.pause.hidden = run.ended;
-  buttons.again.hidden = !run.ended;
-  buttons.same.hidden = !run.ended;
-  buttons.save.disabled = run.ended || run.shown < 0;
-  buttons.gif.disabled = gifWorker !== null;
+  const shown = (name, on) => buttons[name] && (buttons[name].hidden = !on);
+  const usable = (name, on) => buttons[name] && (buttons[name].disabled = !on);
+  for (const name of ['quit', 'pause', 'step', 'slower', 'faster', 'startingRate', 'save']) shown(name, !run.ended);
+  for (const name of ['again', 'same']) shown(name, run.ended);
+  if (buttons.pause) buttons.pause.textContent = paused() ? 'Play' : 'Pause';
+  usable('step', paused());
+  for (const name of ['slower', 'faster', 'startingRate']) usable(name, rate() !== 0);
+  usable('save', !run.ended && run.shown >= 0);
+  usable('gif', gifWorker === null);
 }
 
 // The picture's place in the canvas and its whole-number enlargement, as the window lays it out:
@@ -250,7 +265,7 @@ function show(index) {
   // second rather than at each: every change costs the browser a new layout and picture of the
   // controls, about as much as drawing the frame. A held frame is always the one it names.
   const now = performance.now();
-  if (run.paused || now - statusWritten >= StatusInterval) {
+  if (paused() || now - statusWritten >= StatusInterval) {
     statusWritten = now;
     updateStatus();
   }
@@ -260,7 +275,7 @@ function show(index) {
 // After the last frame the display returns to text mode: the picture goes dark.
 function end() {
   run.ended = true;
-  run.paused = false;
+  core._dotsphere_pace_stop();
   frameContext.clearRect(0, 0, Width, Height);
   painted = null;
   render();
@@ -270,16 +285,15 @@ function end() {
   announce('end', {seed: run.seed, late: window.dotsphere.late});
 }
 
-function pause(paused) {
-  if (!run || run.ended || run.paused === paused) return;
-  run.paused = paused;
-  run.stepping = false;
-  // Going on: the next frame starts now, at the rate from there.
-  if (!paused) run.clockStart = null;
+function pause(hold) {
+  if (!run || run.ended || paused() === hold) return;
+  core._dotsphere_pace_toggle_pause(run.shown, performance.now());
+  // Going on: the next frame starts as soon as enough are drawn ahead, at the rate from there.
+  if (!hold) run.clockStarted = false;
   updateStatus();
   writeAddress();
-  if (paused) announce('paused', {frame: run.shown, seed: run.seed});
-  else if (rate === 0) showLatest();
+  if (hold) announce('paused', {frame: run.shown, seed: run.seed});
+  else if (rate() === 0) showLatest();
   else requestAnimationFrame(tick);
 }
 
@@ -293,36 +307,30 @@ function showLatest() {
 // While paused, the frame on show ends and the next is shown (as soon as it is drawn) and held;
 // after the last one the run ends.
 function step() {
-  if (!run || run.ended || !run.paused) return;
+  if (!run || run.ended || !paused()) return;
   if (run.shown === Frames - 1) {
     end();
-  } else if (run.shown + 1 < run.frames.length) {
-    show(run.shown + 1);
-    writeAddress();
-  } else {
-    run.stepping = true;
+    return;
   }
+  core._dotsphere_pace_step();
+  takeStep();
 }
 
-// The frame on show keeps its start: it ends one frame of the new rate after it, or at once
-// where that has passed, and the ones after it follow at the new rate. Unpaced stays unpaced.
-function changeRate(wanted) {
-  if (!run || run.ended || rate === 0) return;
-  const next = Math.min(Math.max(wanted, SlowestRate), FastestRate);
-  if (next === rate) return;
-  if (run.clockStart !== null && !run.paused) {
-    const now = performance.now();
-    const shownStart = run.clockStart + (run.shown - run.clockFrame) * 1000 / rate;
-    if (shownStart + 1000 / next > now) {
-      run.clockStart = shownStart;
-      run.clockFrame = run.shown;
-    } else {
-      run.clockStart = now;
-      run.clockFrame = run.shown + 1;
-    }
-  }
-  rate = next;
-  updateStatus();
+// The step asked for, once the next frame is drawn.
+function takeStep() {
+  if (!core._dotsphere_pace_stepping(run.shown) || run.shown + 1 >= run.frames.length) return;
+  core._dotsphere_pace_frame_ended(run.shown, performance.now());
+  show(run.shown + 1);
+  writeAddress();
+}
+
+// Halves, doubles or restores the rate as the pacer does (the frame on show keeps its start).
+// Unpaced stays unpaced.
+function changeRate(control) {
+  if (!run || run.ended || rate() === 0) return;
+  const before = rate();
+  control(run.shown, performance.now());
+  if (rate() !== before) updateStatus();
 }
 
 // As closing the window: the frames still to come are not shown, and the picture goes dark.
@@ -350,23 +358,23 @@ function readyToPlay() {
   if (ahead >= remaining) return true;
   if (run.frames.length < 2) return false;
   const perFrame = PlaybackSlowdown * (run.lastArrival - run.firstArrival) / (run.frames.length - 1);
-  const behind = Math.max(0, 1 - 1000 / rate / perFrame);
+  const behind = Math.max(0, 1 - 1000 / rate() / perFrame);
   return ahead >= Math.ceil(remaining * behind) + StartLead;
 }
 
-// Frame k is due at clockStart + (k - clockFrame) / rate; at each refresh the frame that is due
-// is shown, so a 60 Hz display skips some and nothing drifts. A frame not yet drawn when it is
-// due is late: the one before stays on show meanwhile.
+// At each refresh the frame that the pacer says is due is shown, so a 60 Hz display skips some
+// and nothing drifts. A frame not yet drawn when it is due is late: the one before stays on show
+// meanwhile.
 function tick(now) {
-  if (!run || run.ended || run.paused || rate === 0) return;
+  if (!run || run.ended || paused() || rate() === 0) return;
   const next = run.shown + 1;
-  if (run.clockStart === null) {
+  if (!run.clockStarted) {
     if (!readyToPlay()) return;  // asked for again when the next frame arrives
-    run.clockStart = now;
-    run.clockFrame = next;
+    core._dotsphere_pace_start_from(next, now);
+    run.clockStarted = true;
     run.lateChecked = next - 1;
   }
-  const due = run.clockFrame + Math.floor((now - run.clockStart) * rate / 1000);
+  const due = core._dotsphere_pace_due(run.shown, now);
   for (; run.lateChecked < Math.min(due, Frames - 1); ++run.lateChecked) {
     if (run.lateChecked + 1 >= run.frames.length) window.dotsphere.late += 1;
   }
@@ -397,18 +405,16 @@ function receive({data}) {
     run.lastArrival = performance.now();
     run.firstArrival ??= run.lastArrival;
     const index = run.frames.length - 1;
-    if (stopAt !== undefined && index === stopAt && (rate === 0 || run.shown < 0)) {
+    if (stopAt !== undefined && index === stopAt && (rate() === 0 || run.shown < 0)) {
       // A link to one picture: shown as soon as it is drawn, and held.
       stopAt = undefined;
       show(index);
       pause(true);
-    } else if (run.stepping && index === run.shown + 1) {
-      run.stepping = false;
-      show(index);
-      writeAddress();
-    } else if (stopAt === undefined && rate === 0 && !run.paused) {
+    } else if (index === run.shown + 1 && core._dotsphere_pace_stepping(run.shown)) {
+      takeStep();
+    } else if (stopAt === undefined && rate() === 0 && !paused()) {
       showLatest();
-    } else if (stopAt === undefined && run.clockStart === null && !run.paused) {
+    } else if (stopAt === undefined && !run.clockStarted && !paused()) {
       requestAnimationFrame(tick);
     }
   } else if (data.type === 'text') {
@@ -533,8 +539,8 @@ function begin() {
 
 function start(seed) {
   if (worker) worker.terminate();
-  run = {seed, frames: [], shown: -1, paused: false, stepping: false, ended: false, clockStart: null, text: []};
-  rate = startingRate;
+  run = {seed, frames: [], shown: -1, ended: false, clockStarted: false, text: []};
+  core._dotsphere_pace_begin(startingRate);
   window.dotsphere.drawn = 0;
   window.dotsphere.late = 0;
   window.dotsphere.shown = 0;
@@ -622,57 +628,105 @@ function toggleAspect() {
   writeAddress();
 }
 
-buttons.pause.addEventListener('click', () => pause(!run.paused));
-buttons.again.addEventListener('click', () => start(undefined));
-buttons.same.addEventListener('click', () => start(run.seed));
-buttons.save.addEventListener('click', save);
 buttons.gif.addEventListener('click', saveGif);
-buttons.aspect.addEventListener('click', toggleAspect);
-buttons.fullscreen.addEventListener('click', toggleFullscreen);
-document.getElementById('screen').addEventListener('dblclick', toggleFullscreen);
+// What each action of the key table does here, by its name there.
+const actions = {
+  quit,
+  pause: () => run && pause(!paused()),
+  step,
+  slower: () => changeRate(core._dotsphere_pace_slower),
+  faster: () => changeRate(core._dotsphere_pace_faster),
+  startingRate: () => changeRate(core._dotsphere_pace_back_to_starting_rate),
+  fullscreen: toggleFullscreen,
+  save,
+  aspect: toggleAspect,
+  again: () => run && run.ended && start(undefined),
+  same: () => run && run.ended && start(run.seed),
+};
 // The keys that step and change the rate come as the characters typed, wherever a layout puts
 // them ('[' and ']' need AltGr on some, which some systems report as Ctrl and Alt); held down,
-// they repeat.
-const typedActions = {
-  '.': step,
-  '[': () => changeRate(rate / 2),
-  ']': () => changeRate(rate * 2),
-};
-const keyActions = {
-  ' ': () => run && pause(!run.paused),
-  s: save,
-  a: toggleAspect,
-  n: () => run && run.ended && start(undefined),
-  r: () => run && run.ended && start(run.seed),
-  q: quit,
-  // In fullscreen the browser takes Esc to leave it; should the key still come, it only leaves.
-  Escape: () => (document.fullscreenElement ? document.exitFullscreen() : quit()),
-  Backspace: () => changeRate(startingRate),
-  F11: toggleFullscreen,
-};
+// they repeat. The others count once, with no modifier held.
+const typedKeys = {};
+const pressedKeys = {};
+
+// A button for each action of the table that the page has, after the status line and titled
+// with its keys, and the list of keys the page shows; the keys bound.
+function bindKeys() {
+  const names = {};
+  let last = status;
+  for (const row of facts.keys) {
+    for (const press of row.presses) {
+      const action = actions[press.action];
+      if (!action) continue;
+      (press.typed ? typedKeys : pressedKeys)[press.key] = action;
+      (names[press.action] ??= []).push(press.name);
+      if (buttons[press.action]) continue;
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.id = press.action;
+      button.textContent = press.label;
+      button.addEventListener('click', action);
+      buttons[press.action] = button;
+      last.after(button);
+      last = button;
+    }
+  }
+  for (const [action, keys] of Object.entries(names)) buttons[action].title = keys.join(' or ');
+  keyList.title = facts.keys.map((row) => `${row.presses.map((press) => press.name).join(', ')}: ${row.words}`)
+      .join('\n');
+}
+
+document.getElementById('screen').addEventListener('dblclick', toggleFullscreen);
 document.addEventListener('keydown', (event) => {
+  if (!facts) return;
   const altGraph = event.getModifierState('AltGraph');
-  const typed = typedActions[event.key];
+  const typed = typedKeys[event.key];
   if (typed && (altGraph || !(event.ctrlKey || event.altKey || event.metaKey))) {
     event.preventDefault();
     typed();
     return;
   }
   if (event.ctrlKey || event.altKey || event.metaKey) return;
-  const action = keyActions[event.key.length === 1 ? event.key.toLowerCase() : event.key];
+  const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+  // In fullscreen the browser takes Esc to leave it; should the key still come, it only leaves.
+  const action = key === 'Escape' && document.fullscreenElement ? () => document.exitFullscreen() : pressedKeys[key];
   if (!action) return;
   event.preventDefault();
   if (!event.repeat) action();
 });
 new ResizeObserver(() => render()).observe(picture);
 
-if (square) buttons.aspect.textContent = '4:3 picture';
-if (problems.length > 0) {
-  showText(problems.map((problem) => `dotsphere: ${problem}`));
-  status.textContent = 'not running';
-} else if (typeof WebAssembly !== 'object') {
+// The module on this thread first: the keys, the rates and the pacer come from it.
+async function boot() {
+  try {
+    await loadModuleScript();
+  } catch {
+    notRunning('dotsphere.js');
+    return;
+  }
+  let abortReason;
+  try {
+    core = await DotsphereModule({onAbort: (what) => (abortReason = what)});
+  } catch (error) {
+    notRunning('dotsphere.js', String(abortReason ?? (error && error.message) ?? error));
+    return;
+  }
+  facts = JSON.parse(core.UTF8ToString(core._dotsphere_page_facts()));
+  Frames = facts.frames;
+  bindKeys();
+  if (square) buttons.aspect.textContent = '4:3 picture';
+  readAddress();
+  if (problems.length > 0) {
+    showText(problems.map((problem) => `dotsphere: ${problem}`));
+    status.textContent = 'not running';
+  } else {
+    begin();
+  }
+}
+
+if (typeof WebAssembly !== 'object') {
   showText(['dotsphere needs a browser with WebAssembly.']);
   status.textContent = 'not running';
 } else {
-  begin();
+  boot();
 }

@@ -1,5 +1,7 @@
 #include "host/viewer_keys.hpp"
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "platform/pacer.hpp"
@@ -94,6 +96,40 @@ std::string_view KeyName(Key key) {
   }
   return "";
 }
+
+namespace {
+
+struct ActionWords {
+  ViewerAction action;
+  std::string_view name;
+  std::string_view label;
+};
+
+constexpr std::array Actions{
+    ActionWords{ViewerAction::Quit, "quit", "Quit"},
+    ActionWords{ViewerAction::Pause, "pause", "Pause"},
+    ActionWords{ViewerAction::Step, "step", "Step"},
+    ActionWords{ViewerAction::Slower, "slower", "Slower"},
+    ActionWords{ViewerAction::Faster, "faster", "Faster"},
+    ActionWords{ViewerAction::StartingRate, "startingRate", "Starting rate"},
+    ActionWords{ViewerAction::Fullscreen, "fullscreen", "Fullscreen"},
+    ActionWords{ViewerAction::SaveFrame, "save", "Save PNG"},
+    ActionWords{ViewerAction::SaveWindow, "saveWindow", "Save window"},
+    ActionWords{ViewerAction::SwitchAspect, "aspect", "Square pixels"},
+    ActionWords{ViewerAction::PlayAgain, "again", "Play again"},
+    ActionWords{ViewerAction::SameSeedAgain, "same", "Same seed again"},
+};
+
+const ActionWords& WordsOf(ViewerAction action) {
+  return *std::find_if(Actions.begin(), Actions.end(),
+                       [&](const ActionWords& words) { return words.action == action; });
+}
+
+}  // namespace
+
+std::string_view ActionName(ViewerAction action) { return WordsOf(action).name; }
+
+std::string_view ActionLabel(ViewerAction action) { return WordsOf(action).label; }
 
 std::optional<ViewerAction> ActionOf(Key key, KeyPlace place) {
   for (const KeyBinding& binding : Keys()) {

@@ -76,6 +76,11 @@ std::span<const KeyBinding> KeyTable();
 // "q", "Esc", "Shift+F12": as --help, the manual page and the page write the key.
 std::string_view KeyName(Key key);
 
+// The action's name for the page's script, which binds it, and the label of its button there:
+// "pause" and "Pause".
+std::string_view ActionName(ViewerAction action);
+std::string_view ActionLabel(ViewerAction action);
+
 // What `key` does in `place`, if anything.
 std::optional<ViewerAction> ActionOf(Key key, KeyPlace place);
 

@@ -125,9 +125,10 @@ function nativePng(seed, frame) {
   }
 }
 
-// Opens the page at `query`; the console's errors and the page's own are collected.
-async function open(query, at = `${origin}/`) {
-  const page = await chromium.browser.newPage({viewport: {width: 960, height: 760}, acceptDownloads: true});
+// Opens the page at `query` (`at` its address, in a browser context made with `context`); the
+// console's errors and the page's own are collected.
+async function open(query, at = `${origin}/`, context = {viewport: {width: 960, height: 760}}) {
+  const page = await chromium.browser.newPage({...context, acceptDownloads: true});
   const errors = [];
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(message.text());
@@ -544,3 +545,70 @@ for (const {name, at, missing, shows} of withoutModule) {
     await page.close();
   });
 }
+// A phone held upright: every button in reach of a thumb, and each doing what its key does.
+test('at 390x844 with touch, the buttons do what the keys do and are large enough to tap', {timeout: 120000}, async () => {
+  const seed = 0;
+  const viewport = {width: 390, height: 844};
+  const {page, errors} = await open(`?seed=${seed}&frame=10&rate=0.1`, `${origin}/`,
+                                   {viewport, hasTouch: true, isMobile: true});
+  await page.waitForFunction(() => window.seen.paused !== null, null, {timeout: 110000, polling: 100});
+  const tappable = () => page.evaluate(({width, height}) => [...document.querySelectorAll('#controls button')]
+      .filter((button) => !button.hidden).flatMap((button) => {
+        const box = button.getBoundingClientRect();
+        const inside = box.left >= 0 && box.top >= 0 && box.right <= width && box.bottom <= height;
+        return inside && box.width >= 44 && box.height >= 44 ? [] : [`${button.id} ${box.width}x${box.height}`];
+      }), viewport);
+  const buttonIds = await page.evaluate(() => [...document.querySelectorAll('#controls button')].map((b) => b.id));
+  for (const id of ['quit', 'pause', 'step', 'slower', 'faster', 'startingRate', 'fullscreen', 'save', 'aspect',
+                    'again', 'same'])
+    assert.ok(buttonIds.includes(id), `no button for ${id}: ${buttonIds}`);
+  assert.deepEqual(await tappable(), [], 'buttons out of reach or too small');
+
+  await page.tap('#step');
+  await page.waitForFunction(() => window.seen.frames.at(-1) === 11, null, {timeout: 60000, polling: 100});
+  let seen = await page.evaluate(() => window.seen);
+  assert.deepEqual(seen.frames, [10, 11], 'one step, one frame');
+  assert.equal(seen.digests.at(-1), pinned.get(seed)[11]);
+
+  const download = page.waitForEvent('download');
+  await page.tap('#save');
+  assert.equal((await download).suggestedFilename(), `dotsphere-${seed}-frame-011.png`);
+
+  await page.tap('#aspect');
+  await page.waitForFunction(() => new URL(location.href).searchParams.get('aspect') === 'square', null,
+                             {timeout: 10000, polling: 50});
+
+  await page.tap('#pause');
+  await page.waitForFunction(() => window.seen.frames.at(-1) === 12, null, {timeout: 60000, polling: 100});
+  for (const [id, title] of [['faster', 'dotsphere - 0.2 Hz'], ['faster', 'dotsphere - 0.4 Hz'],
+                             ['slower', 'dotsphere - 0.2 Hz'], ['startingRate', 'dotsphere']]) {
+    await page.tap(`#${id}`);
+    await page.waitForFunction((expected) => document.title === expected, title, {timeout: 10000, polling: 50});
+  }
+  await page.tap('#pause');
+  await page.waitForFunction(() => document.title === 'dotsphere - paused', null, {timeout: 10000, polling: 50});
+  assert.equal(new URL(page.url()).searchParams.get('frame'), '12');
+
+  await page.tap('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement?.id === 'screen', null, {timeout: 10000, polling: 50});
+  await page.evaluate(() => document.exitFullscreen());
+  await page.waitForFunction(() => document.fullscreenElement === null, null, {timeout: 10000, polling: 50});
+
+  await page.tap('#quit');
+  await page.waitForFunction(() => window.seen.end !== null, null, {timeout: 10000, polling: 50});
+  assert.equal(await page.textContent('#status'), `seed ${seed}, ended`);
+  assert.deepEqual(await tappable(), [], 'buttons out of reach or too small once the run has ended');
+  await page.tap('#same');
+  await page.waitForFunction((wanted) => window.seen.frames.length > 2 && window.seen.frames.at(-1) === 0 &&
+                                 document.getElementById('status').textContent.startsWith(`seed ${wanted}, frame 0`),
+                             seed, {timeout: 60000, polling: 100});
+  await page.tap('#quit');
+  await page.waitForFunction(() => !document.getElementById('again').hidden, null, {timeout: 10000, polling: 50});
+  const shownBefore = await page.evaluate(() => window.seen.frames.length);
+  await page.tap('#again');
+  await page.waitForFunction((count) => window.seen.frames.length > count, shownBefore, {timeout: 60000, polling: 100});
+  seen = await page.evaluate(() => window.seen);
+  await page.close();
+  assert.equal(seen.frames.at(-1), 0, 'playing again starts from the first frame');
+  assert.deepEqual(errors, []);
+});
