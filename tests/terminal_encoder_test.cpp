@@ -1,13 +1,15 @@
 // The sixel and kitty encoders against decoders that are not ours: libsixel's sixel2png for
-// sixel, zlib and the protocol's payload layout for kitty.
+// sixel, libpng and the protocol's payload layout for kitty.
 
 #include <gtest/gtest.h>
-#include <zlib.h>
+#include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -137,24 +139,51 @@ std::vector<std::uint8_t> DecodeBase64(std::string_view text) {
   return bytes;
 }
 
+// The picture's payload decoded by libpng to RGB.
+std::optional<std::vector<std::uint8_t>> DecodePng(const std::vector<std::uint8_t>& bytes, int width, int height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) return std::nullopt;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  const bool read = image.width == static_cast<png_uint_32>(width) &&
+                    image.height == static_cast<png_uint_32>(height) &&
+                    png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  if (!read) return std::nullopt;
+  return rgb;
+}
+
 struct KittyCase {
   const char* what;
   int width, height;
-  bool noise;  // incompressible, so that it takes several chunks
+  std::vector<std::uint8_t> colours;  // drawn with, at random, in runs of rows repeated
+  int repeats;                        // each row this many times
+  bool severalChunks = false;         // too large for one command
 };
+
+void PrintTo(const KittyCase& c, std::ostream* out) { *out << c.what; }
+
+std::vector<std::uint8_t> KittyPixels(const KittyCase& c) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(c.width) * c.height);
+  unsigned state = 12345;
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      state = state * 1103515245u + 12345u;
+      const std::size_t at = static_cast<std::size_t>(y) * c.width + x;
+      pixels[at] = y % c.repeats != 0 ? pixels[at - c.width] : c.colours[(state >> 16) % c.colours.size()];
+    }
+  }
+  return pixels;
+}
 
 class KittyImages : public testing::TestWithParam<KittyCase> {};
 
-TEST_P(KittyImages, ArePlacedInChunksOfCompressedRgb) {
+TEST_P(KittyImages, ArePlacedInChunksOfAPngOfTheDefaultColours) {
   const KittyCase& c = GetParam();
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(c.width) * c.height * 3, 0);
-  unsigned state = 12345;
-  for (std::size_t i = 0; i < rgb.size(); ++i) {
-    state = state * 1103515245u + 12345u;
-    rgb[i] = c.noise ? static_cast<std::uint8_t>(state >> 16) : (i % 97 == 0 ? 0xFF : 0);
-  }
+  const std::vector<std::uint8_t> pixels = KittyPixels(c);
   std::string out;
-  AppendKittyImage(rgb, c.width, c.height, 3, 7, out);
+  AppendKittyImage(pixels, c.width, c.height, 3, 7, out);
   std::vector<std::string> keys;
   std::string payload;
   for (std::size_t at = 0; at < out.size();) {
@@ -170,27 +199,45 @@ TEST_P(KittyImages, ArePlacedInChunksOfCompressedRgb) {
     at = end + 2;
   }
   ASSERT_FALSE(keys.empty());
-  const std::string first = "," + keys.front() + ",";
-  for (const std::string key : {"a=T", "f=24", "o=z", "q=2", "C=1", "i=1", "p=1", "X=3", "Y=7"})
-    EXPECT_NE(first.find("," + key + ","), std::string::npos) << c.what << ": " << key;
-  EXPECT_NE(first.find(",s=" + std::to_string(c.width) + ","), std::string::npos);
-  EXPECT_NE(first.find(",v=" + std::to_string(c.height) + ","), std::string::npos);
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    EXPECT_NE(("," + keys[i] + ",").find(i + 1 < keys.size() ? ",m=1," : ",m=0,"), std::string::npos) << keys[i];
-  if (c.noise) {
-    EXPECT_GT(keys.size(), 1u) << "a large image takes several chunks";
+  EXPECT_EQ(keys.size(), std::max<std::size_t>(1, (payload.size() + KittyChunkSize - 1) / KittyChunkSize)) << c.what;
+  if (c.severalChunks) {
+    EXPECT_GT(keys.size(), 1u) << c.what;
   }
-  const std::vector<std::uint8_t> compressed = DecodeBase64(payload);
-  std::vector<std::uint8_t> decoded(rgb.size() + 1);
-  uLongf size = static_cast<uLongf>(decoded.size());
-  ASSERT_EQ(uncompress(decoded.data(), &size, compressed.data(), static_cast<uLong>(compressed.size())), Z_OK);
-  decoded.resize(size);
-  EXPECT_EQ(decoded, rgb) << c.what;
+  const std::string first = "," + keys.front() + ",";
+  for (const std::string key : {"a=T", "f=100", "q=2", "C=1", "i=1", "p=1", "X=3", "Y=7"})
+    EXPECT_NE(first.find("," + key + ","), std::string::npos) << c.what << ": " << key;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_NE(("," + keys[i] + ",").find(i + 1 < keys.size() ? ",m=1," : ",m=0,"), std::string::npos) << keys[i];
+    EXPECT_NE(("," + keys[i] + ",").find(",q=2,"), std::string::npos) << keys[i];
+  }
+  const std::optional<std::vector<std::uint8_t>> rgb = DecodePng(DecodeBase64(payload), c.width, c.height);
+  ASSERT_TRUE(rgb) << c.what << ": not a PNG of " << c.width << "x" << c.height;
+  std::vector<std::uint8_t> expected;
+  for (const std::uint8_t index : pixels) {
+    const Rgb8 colour = DefaultColour(index);
+    expected.insert(expected.end(), {colour.red, colour.green, colour.blue});
+  }
+  EXPECT_EQ(*rgb, expected) << c.what;
 }
 
+std::vector<std::uint8_t> AllIndices() {
+  std::vector<std::uint8_t> indices(256);
+  for (int i = 0; i < 256; ++i) indices[i] = static_cast<std::uint8_t>(i);
+  return indices;
+}
+
+// From one colour to all of them, so that each number of bits a pixel is used, in widths that
+// leave part of a row's last byte over.
 INSTANTIATE_TEST_SUITE_P(Fixtures, KittyImages,
-                         testing::Values(KittyCase{"one pixel", 1, 1, false}, KittyCase{"sparse dots", 64, 48, false},
-                                         KittyCase{"noise", 64, 64, true}));
+                         testing::Values(KittyCase{"one pixel", 1, 1, {20}, 1}, KittyCase{"black alone", 13, 5, {0}, 1},
+                                         KittyCase{"black and white", 13, 9, {0, 15}, 3},
+                                         KittyCase{"three greys", 7, 6, {17, 23, 31}, 2},
+                                         KittyCase{"black and the fifteen greys, rows repeated as enlarged",
+                                                   333,
+                                                   61,
+                                                   {0, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31},
+                                                   6},
+                                         KittyCase{"every index, in several chunks", 64, 64, AllIndices(), 1, true}));
 
 TEST(Base64, MatchesTheStandardAlphabetAndPadding) {
   const auto encode = [](std::string_view text) {

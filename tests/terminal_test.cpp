@@ -634,7 +634,7 @@ INSTANTIATE_TEST_SUITE_P(
     Terminal, GraphicsQueries,
     testing::Values(QueryCase{"no answer", {}, "", true, ""}, QueryCase{"a text terminal", {}, "\x1b[?1;2c", true, ""},
                     QueryCase{"sixel", {}, "\x1b[4;480;800t\x1b[?63;1;4c", true, "\x1bP0;1;0q"},
-                    QueryCase{"kitty", {}, "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", true, "\x1b_Ga=T,f=24,o=z"},
+                    QueryCase{"kitty", {}, "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", true, "\x1b_Ga=T,f=100"},
                     QueryCase{"inside tmux", {"TMUX=/tmp/tmux-0/default,1,0"}, "", false, ""},
                     QueryCase{"told braille", {"DOTSPHERE_TERMINAL_GRAPHICS=braille"}, "", false, ""}));
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <string_view>
 
+#include "host/output/png_chunks.hpp"
 #include "host/picture/palette.hpp"
 
 namespace dotsphere::host {
@@ -14,19 +15,6 @@ namespace {
 // The pixel shape as pHYs gives it: 6 pixels a unit across and 5 down, each 5 wide to 6 tall.
 constexpr std::uint32_t PixelsPerUnitAcross = 6;
 constexpr std::uint32_t PixelsPerUnitDown = 5;
-
-void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void PutChunk(std::vector<std::uint8_t>& out, std::string_view type, const std::vector<std::uint8_t>& data) {
-  PutBigEndian(out, static_cast<std::uint32_t>(data.size()));
-  const std::size_t start = out.size();
-  out.insert(out.end(), type.begin(), type.end());
-  out.insert(out.end(), data.begin(), data.end());
-  const uLong crc = crc32(0L, out.data() + start, static_cast<uInt>(out.size() - start));
-  PutBigEndian(out, static_cast<std::uint32_t>(crc));
-}
 
 // Each row behind a filter byte 0 (none), compressed as libpng does for a palette image:
 // zlib's default level, a 32 KiB window and the default strategy.
@@ -54,23 +42,23 @@ std::vector<std::uint8_t> CompressedRows(platform::FramePixels frame) {
 }  // namespace
 
 std::vector<std::uint8_t> FramePngBytes(platform::FramePixels frame) {
-  std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> out(PngSignature.begin(), PngSignature.end());
   std::vector<std::uint8_t> header;
-  PutBigEndian(header, platform::ScreenWidth);
-  PutBigEndian(header, platform::ScreenHeight);
+  AppendBigEndian(header, platform::ScreenWidth);
+  AppendBigEndian(header, platform::ScreenHeight);
   header.insert(header.end(), {8, 3, 0, 0, 0});  // 8 bits, palette, deflate, no filter, no interlace
-  PutChunk(out, "IHDR", header);
+  AppendPngChunk(out, "IHDR", header);
   std::vector<std::uint8_t> palette;
   for (const Rgb8& colour : DefaultColours()) palette.insert(palette.end(), {colour.red, colour.green, colour.blue});
-  PutChunk(out, "PLTE", palette);
+  AppendPngChunk(out, "PLTE", palette);
   std::vector<std::uint8_t> shape;
-  PutBigEndian(shape, PixelsPerUnitAcross);
-  PutBigEndian(shape, PixelsPerUnitDown);
+  AppendBigEndian(shape, PixelsPerUnitAcross);
+  AppendBigEndian(shape, PixelsPerUnitDown);
   shape.push_back(0);  // the unit is unknown: only the ratio counts
-  PutChunk(out, "pHYs", shape);
+  AppendPngChunk(out, "pHYs", shape);
   // A frame's few hundred dots compress to far less than libpng's 8 KiB IDAT, so one chunk holds them.
-  PutChunk(out, "IDAT", CompressedRows(frame));
-  PutChunk(out, "IEND", {});
+  AppendPngChunk(out, "IDAT", CompressedRows(frame));
+  AppendPngChunk(out, "IEND", {});
   return out;
 }
 

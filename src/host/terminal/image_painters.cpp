@@ -71,17 +71,8 @@ class KittyPainter final : public ImagePainter {
  private:
   void AppendImage(const std::vector<std::uint8_t>& pixels, const PixelPlacement& placement,
                    std::string& out) override {
-    rgb_.resize(pixels.size() * 3);
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-      const Rgb8 colour = DefaultColour(pixels[i]);
-      rgb_[3 * i] = colour.red;
-      rgb_[3 * i + 1] = colour.green;
-      rgb_[3 * i + 2] = colour.blue;
-    }
-    AppendKittyImage(rgb_, placement.width, placement.height, placement.offsetX, placement.offsetY, out);
+    AppendKittyImage(pixels, placement.width, placement.height, placement.offsetX, placement.offsetY, out);
   }
-
-  std::vector<std::uint8_t> rgb_;
 };
 
 }  // namespace
