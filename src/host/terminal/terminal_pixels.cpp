@@ -1,6 +1,7 @@
 #include "host/terminal/terminal_pixels.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace dotsphere::host {
@@ -37,10 +38,24 @@ void PixelScaler::Configure(int width, int height) {
 void PixelScaler::Scale(platform::FramePixels frame, std::vector<std::uint8_t>& out) const {
   const std::array<int, 256>& luminance = LuminanceTable();
   out.resize(static_cast<std::size_t>(width_) * height_);
+  // When the picture is at least as wide as the frame, each pixel is one frame column's: the
+  // brightest of the frame rows it covers, found once for every column.
+  const bool columnsRepeated = width_ >= platform::ScreenWidth;
+  std::array<std::uint8_t, platform::ScreenWidth> rowBrightest{};
   for (int y = 0; y < height_; ++y) {
     std::uint8_t* line = out.data() + static_cast<std::size_t>(y) * width_;
     if (y > 0 && rows_[y] == rows_[y - 1]) {
       std::memcpy(line, line - width_, static_cast<std::size_t>(width_));
+      continue;
+    }
+    if (columnsRepeated) {
+      rowBrightest.fill(0);
+      for (int sourceY = rows_[y].first; sourceY < rows_[y].end; ++sourceY) {
+        const std::uint8_t* source = frame.data() + platform::RowOffset(sourceY);
+        for (int sourceX = 0; sourceX < platform::ScreenWidth; ++sourceX)
+          if (luminance[source[sourceX]] > luminance[rowBrightest[sourceX]]) rowBrightest[sourceX] = source[sourceX];
+      }
+      for (int x = 0; x < width_; ++x) line[x] = rowBrightest[columns_[x].first];
       continue;
     }
     for (int x = 0; x < width_; ++x) {
