@@ -183,7 +183,7 @@ TEST_P(KittyImages, ArePlacedInChunksOfAPngOfTheDefaultColours) {
   const KittyCase& c = GetParam();
   const std::vector<std::uint8_t> pixels = KittyPixels(c);
   std::string out;
-  AppendKittyImage(pixels, c.width, c.height, 3, 7, out);
+  KittyEncoder().AppendImage(pixels, c.width, c.height, 3, 7, out);
   std::vector<std::string> keys;
   std::string payload;
   for (std::size_t at = 0; at < out.size();) {

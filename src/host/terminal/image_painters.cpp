@@ -71,8 +71,10 @@ class KittyPainter final : public ImagePainter {
  private:
   void AppendImage(const std::vector<std::uint8_t>& pixels, const PixelPlacement& placement,
                    std::string& out) override {
-    AppendKittyImage(pixels, placement.width, placement.height, placement.offsetX, placement.offsetY, out);
+    encoder_.AppendImage(pixels, placement.width, placement.height, placement.offsetX, placement.offsetY, out);
   }
+
+  KittyEncoder encoder_;
 };
 
 }  // namespace

@@ -24,18 +24,24 @@ struct UsedColours {
   std::vector<std::uint8_t> indices;
 };
 
-bool RepeatsRowAbove(const std::uint8_t* row, std::size_t width, int y) {
-  return y > 0 && std::memcmp(row, row - width, width) == 0;
+// Which rows repeat the one above, as most do where the picture is enlarged.
+void FindRepeatedRows(std::span<const std::uint8_t> pixels, std::size_t width, int height,
+                      std::vector<bool>& repeated) {
+  repeated.assign(static_cast<std::size_t>(height), false);
+  for (int y = 1; y < height; ++y) {
+    const std::uint8_t* row = pixels.data() + y * width;
+    repeated[y] = std::memcmp(row, row - width, width) == 0;
+  }
 }
 
-// Rows repeated from the one above are left out: they add no colour.
-UsedColours FindUsedColours(std::span<const std::uint8_t> pixels, int width, int height) {
+// Repeated rows add no colour.
+UsedColours FindUsedColours(std::span<const std::uint8_t> pixels, std::size_t width,
+                            const std::vector<bool>& repeated) {
   std::array<bool, 256> used{};
-  const auto rowWidth = static_cast<std::size_t>(width);
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* row = pixels.data() + y * rowWidth;
-    if (RepeatsRowAbove(row, rowWidth, y)) continue;
-    for (std::size_t x = 0; x < rowWidth; ++x) used[row[x]] = true;
+  for (std::size_t y = 0; y < repeated.size(); ++y) {
+    if (repeated[y]) continue;
+    const std::uint8_t* row = pixels.data() + y * width;
+    for (std::size_t x = 0; x < width; ++x) used[row[x]] = true;
   }
   UsedColours colours;
   for (int index = 0; index < 256; ++index) {
@@ -53,74 +59,88 @@ int BitDepthFor(std::size_t colours) {
   return 8;
 }
 
-// The rows as PNG filters them, each behind its filter byte: a row that repeats the one above
-// (as most do, the picture being enlarged by repeating rows) is filtered "up" to zeros, which
-// compress to almost nothing; the others, mostly black, stay as they are.
-std::vector<std::uint8_t> FilteredRows(std::span<const std::uint8_t> pixels, int width, int height,
-                                       const UsedColours& colours, int depth) {
-  const auto rowWidth = static_cast<std::size_t>(width);
-  const std::size_t rowBytes = (rowWidth * depth + 7) / 8;
+// The rows as PNG filters them, each behind its filter byte: a repeated row is filtered "up"
+// to zeros, which compress to almost nothing; the others, mostly black, stay as they are.
+void FilterRows(std::span<const std::uint8_t> pixels, std::size_t width, const std::vector<bool>& repeated,
+                const UsedColours& colours, int depth, std::vector<std::uint8_t>& filtered) {
+  const std::size_t rowBytes = (width * depth + 7) / 8;
   const int perByte = 8 / depth;
-  std::vector<std::uint8_t> filtered(static_cast<std::size_t>(height) * (1 + rowBytes));
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* row = pixels.data() + y * rowWidth;
+  filtered.resize(repeated.size() * (1 + rowBytes));
+  for (std::size_t y = 0; y < repeated.size(); ++y) {
     std::uint8_t* line = filtered.data() + y * (1 + rowBytes);
-    if (RepeatsRowAbove(row, rowWidth, y)) {
+    if (repeated[y]) {
       line[0] = FilterUp;
+      std::memset(line + 1, 0, rowBytes);
       continue;
     }
     line[0] = FilterNone;
-    std::uint8_t* packed = line + 1;
-    for (std::size_t x = 0; x < rowWidth; ++x) {
-      const int shift = 8 - depth * static_cast<int>(x % perByte + 1);
-      packed[x / perByte] |= static_cast<std::uint8_t>(colours.place[row[x]] << shift);
+    const std::uint8_t* row = pixels.data() + y * width;
+    std::size_t x = 0;
+    for (std::size_t byte = 1; byte <= rowBytes; ++byte) {
+      unsigned packed = 0;
+      for (int i = 0; i < perByte; ++i, ++x) packed = (packed << depth) | (x < width ? colours.place[row[x]] : 0U);
+      line[byte] = static_cast<std::uint8_t>(packed);
     }
   }
-  return filtered;
 }
 
-std::vector<std::uint8_t> Compressed(const std::vector<std::uint8_t>& rows) {
-  z_stream stream{};
-  // Run lengths alone: the rows are long runs of black and of zeros, which this finds as well
-  // as a search for earlier strings does, in a fraction of its time.
-  if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)
-    throw platform::HostError("cannot compress the picture for the terminal");
-  std::vector<std::uint8_t> compressed(deflateBound(&stream, static_cast<uLong>(rows.size())));
-  stream.next_in = const_cast<Bytef*>(rows.data());
-  stream.avail_in = static_cast<uInt>(rows.size());
-  stream.next_out = compressed.data();
-  stream.avail_out = static_cast<uInt>(compressed.size());
-  const int result = deflate(&stream, Z_FINISH);
-  compressed.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (result != Z_STREAM_END) throw platform::HostError("cannot compress the picture for the terminal");
-  return compressed;
-}
-
-// The picture as a PNG with a palette of just the colours it uses, at the fewest bits a pixel
-// that hold them: four for the animation's black and fifteen greys.
-std::vector<std::uint8_t> PalettePng(std::span<const std::uint8_t> pixels, int width, int height) {
-  const UsedColours colours = FindUsedColours(pixels, width, height);
-  const int depth = BitDepthFor(colours.indices.size());
-  std::vector<std::uint8_t> png(PngSignature.begin(), PngSignature.end());
-  std::vector<std::uint8_t> header;
-  AppendBigEndian(header, static_cast<std::uint32_t>(width));
-  AppendBigEndian(header, static_cast<std::uint32_t>(height));
-  // Bit depth, palette, deflate, the standard filters, no interlace.
-  header.insert(header.end(), {static_cast<std::uint8_t>(depth), 3, 0, 0, 0});
-  AppendPngChunk(png, "IHDR", header);
-  std::vector<std::uint8_t> palette;
-  for (const std::uint8_t index : colours.indices) {
-    const Rgb8 colour = DefaultColour(index);
-    palette.insert(palette.end(), {colour.red, colour.green, colour.blue});
-  }
-  AppendPngChunk(png, "PLTE", palette);
-  AppendPngChunk(png, "IDAT", Compressed(FilteredRows(pixels, width, height, colours, depth)));
-  AppendPngChunk(png, "IEND", {});
-  return png;
-}
+void ThrowCannotCompress() { throw platform::HostError("cannot compress the picture for the terminal"); }
 
 }  // namespace
+
+struct KittyEncoder::Work {
+  Work() {
+    // Run lengths alone: the rows are long runs of black and of zeros, which this finds as well
+    // as a search for earlier strings does, in a fraction of its time.
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) ThrowCannotCompress();
+  }
+  ~Work() { deflateEnd(&stream); }
+  Work(const Work&) = delete;
+  Work& operator=(const Work&) = delete;
+
+  std::span<const std::uint8_t> Compress() {
+    deflateReset(&stream);
+    compressed.resize(deflateBound(&stream, static_cast<uLong>(filtered.size())));
+    stream.next_in = filtered.data();
+    stream.avail_in = static_cast<uInt>(filtered.size());
+    stream.next_out = compressed.data();
+    stream.avail_out = static_cast<uInt>(compressed.size());
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END) ThrowCannotCompress();
+    return {compressed.data(), stream.total_out};
+  }
+
+  // The picture as a PNG with a palette of just the colours it uses, at the fewest bits a
+  // pixel that hold them: four for the animation's black and fifteen greys.
+  std::span<const std::uint8_t> Png(std::span<const std::uint8_t> pixels, int width, int height) {
+    const auto rowWidth = static_cast<std::size_t>(width);
+    FindRepeatedRows(pixels, rowWidth, height, repeated);
+    const UsedColours colours = FindUsedColours(pixels, rowWidth, repeated);
+    const int depth = BitDepthFor(colours.indices.size());
+    FilterRows(pixels, rowWidth, repeated, colours, depth, filtered);
+    png.assign(PngSignature.begin(), PngSignature.end());
+    std::vector<std::uint8_t> header;
+    AppendBigEndian(header, static_cast<std::uint32_t>(width));
+    AppendBigEndian(header, static_cast<std::uint32_t>(height));
+    // Bit depth, palette, deflate, the standard filters, no interlace.
+    header.insert(header.end(), {static_cast<std::uint8_t>(depth), 3, 0, 0, 0});
+    AppendPngChunk(png, "IHDR", header);
+    std::vector<std::uint8_t> palette;
+    for (const std::uint8_t index : colours.indices) {
+      const Rgb8 colour = DefaultColour(index);
+      palette.insert(palette.end(), {colour.red, colour.green, colour.blue});
+    }
+    AppendPngChunk(png, "PLTE", palette);
+    AppendPngChunk(png, "IDAT", Compress());
+    AppendPngChunk(png, "IEND", {});
+    return png;
+  }
+
+  z_stream stream{};
+  std::vector<bool> repeated;
+  std::vector<std::uint8_t> filtered;
+  std::vector<std::uint8_t> compressed;
+  std::vector<std::uint8_t> png;
+};
 
 std::string Base64(std::span<const std::uint8_t> bytes) {
   static constexpr std::string_view Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -141,9 +161,13 @@ std::string Base64(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
-void AppendKittyImage(std::span<const std::uint8_t> pixels, int width, int height, int offsetX, int offsetY,
-                      std::string& out) {
-  const std::string payload = Base64(PalettePng(pixels, width, height));
+KittyEncoder::KittyEncoder() : work_(std::make_unique<Work>()) {}
+
+KittyEncoder::~KittyEncoder() = default;
+
+void KittyEncoder::AppendImage(std::span<const std::uint8_t> pixels, int width, int height, int offsetX, int offsetY,
+                               std::string& out) {
+  const std::string payload = Base64(work_->Png(pixels, width, height));
   // q=2: no answers, which would arrive as typed input. C=1: the cursor stays, so an image at
   // the bottom never scrolls the screen. A PNG names its own size.
   const std::string keys = "a=T,f=100,q=2,C=1,i=" + std::to_string(KittyImageId) + ",p=1,X=" + std::to_string(offsetX) +
