@@ -17,7 +17,7 @@ set(icons ${PROJECT_BINARY_DIR}/icons)
 set(reference ${PROJECT_BINARY_DIR}/reference)
 file(MAKE_DIRECTORY ${icons} ${reference}/bash ${reference}/zsh ${reference}/fish)
 
-add_executable(dotsphere_icon tools/icon.cpp src/host/picture/palette.cpp)
+add_executable(dotsphere_icon tools/icon.cpp tools/icon_drawing.cpp src/host/picture/palette.cpp)
 target_link_libraries(dotsphere_icon PRIVATE dotsphere_system_${DOTSPHERE_BACKEND} PNG::PNG)
 set(icon_sizes 16 24 32 48 64 128 256)
 set(icon_files ${icons}/dotsphere.svg ${icons}/window_icon.cpp)

@@ -24,7 +24,8 @@ target_link_libraries(dotsphere_mpfr INTERFACE "${deps_prefix}/lib/libmpfr.a" "$
 
 # zlib's compressor, as Debian's zlib1g has it: the PNG files must come out byte for byte.
 set(zlib "${DOTSPHERE_WEB_DEPS}/zlib")
-add_library(dotsphere_zlib STATIC ${zlib}/adler32.c ${zlib}/crc32.c ${zlib}/deflate.c ${zlib}/trees.c ${zlib}/zutil.c)
+add_library(dotsphere_zlib STATIC ${zlib}/adler32.c ${zlib}/compress.c ${zlib}/crc32.c ${zlib}/deflate.c ${zlib}/trees.c
+                                  ${zlib}/zutil.c)
 target_include_directories(dotsphere_zlib SYSTEM PUBLIC "${zlib}")
 target_compile_options(dotsphere_zlib PRIVATE -w)
 target_compile_definitions(dotsphere_zlib PRIVATE HAVE_UNISTD_H HAVE_STDARG_H)
@@ -76,8 +77,21 @@ target_link_options(dotsphere_page PRIVATE
 set_property(TARGET dotsphere_page APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/web/answers.js")
 set_target_properties(dotsphere_page PROPERTIES OUTPUT_NAME dotsphere SUFFIX .js RUNTIME_OUTPUT_DIRECTORY "${page}")
 
+# Programs that read and write the machine's own files under node, as the build and the tests run.
+set(DOTSPHERE_NODE_PROGRAM_OPTIONS -sENVIRONMENT=node -sNODERAWFS=1 -sFORCE_FILESYSTEM=1 -sALLOW_MEMORY_GROWTH=1
+    -sEXIT_RUNTIME=1)
+
+# The page's icons, drawn from the frame the programs' icons are drawn from.
+add_executable(dotsphere_page_icons tools/page_icons.cpp tools/icon_drawing.cpp src/host/picture/palette.cpp)
+target_include_directories(dotsphere_page_icons PRIVATE "${PROJECT_SOURCE_DIR}/src")
+target_link_libraries(dotsphere_page_icons PRIVATE dotsphere_system_soft dotsphere_zlib)
+target_link_options(dotsphere_page_icons PRIVATE ${DOTSPHERE_NODE_PROGRAM_OPTIONS})
+set(page_icons "${page}/icon-192.png" "${page}/icon-512.png")
+add_custom_command(OUTPUT ${page_icons} COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:dotsphere_page_icons> "${page}"
+                   DEPENDS dotsphere_page_icons COMMENT "Drawing the page's icons from a frame of the animation" VERBATIM)
+
 # The page's own files beside it, and the licence notices of everything in it.
-set(page_sources index.html page.js worker.js)
+set(page_sources index.html page.js worker.js manifest.webmanifest)
 set(page_outputs)
 foreach(file IN LISTS page_sources)
   add_custom_command(OUTPUT "${page}/${file}" COMMAND ${CMAKE_COMMAND} -E copy_if_different
@@ -89,8 +103,19 @@ file(READ "${PROJECT_SOURCE_DIR}/LICENSE" DOTSPHERE_LICENCE)
 file(READ "${zlib}/LICENSE" DOTSPHERE_ZLIB_LICENCE)
 file(READ "${giflib}/COPYING" DOTSPHERE_GIFLIB_LICENCE)
 configure_file(web/licences.html.in "${page}/licences.html" @ONLY)
-add_custom_target(dotsphere_page_files ALL DEPENDS ${page_outputs})
+add_custom_target(dotsphere_page_files ALL DEPENDS ${page_outputs} ${page_icons})
 add_dependencies(dotsphere_page dotsphere_page_files)
+
+# The service worker that keeps every other part for a visit with no network, versioned by them.
+set(page_parts ${page_sources} dotsphere.js licences.html icon-192.png icon-512.png)
+list(TRANSFORM page_parts PREPEND "${page}/" OUTPUT_VARIABLE page_part_files)
+add_custom_command(OUTPUT "${page}/service-worker.js"
+                   COMMAND ${CMAKE_COMMAND} "-DPAGE=${page}" "-DPARTS=${page_parts}"
+                           "-DTEMPLATE=${PROJECT_SOURCE_DIR}/web/service-worker.js.in"
+                           -P "${PROJECT_SOURCE_DIR}/cmake/PageServiceWorker.cmake"
+                   DEPENDS ${page_part_files} dotsphere_page "${PROJECT_SOURCE_DIR}/web/service-worker.js.in"
+                           "${PROJECT_SOURCE_DIR}/cmake/PageServiceWorker.cmake" VERBATIM)
+add_custom_target(dotsphere_page_offline ALL DEPENDS "${page}/service-worker.js")
 
 if(DOTSPHERE_TESTS)
   enable_testing()

@@ -20,8 +20,9 @@ const textScreen = document.getElementById('text');
 const status = document.getElementById('status');
 const notice = document.getElementById('notice');
 const keyList = document.getElementById('keys');
-// The buttons by action: one for each action of the key table, and Save GIF, which has no key.
-const buttons = {gif: document.getElementById('gif')};
+// The buttons by action: one for each action of the key table, and Save GIF and Copy link,
+// which have no key.
+const buttons = {gif: document.getElementById('gif'), link: document.getElementById('link')};
 
 // As --seed takes it: decimal or 0x-hexadecimal, 0 to 4294967295.
 function parseSeed(text) {
@@ -118,6 +119,7 @@ function updateStatus() {
   for (const name of ['slower', 'faster', 'startingRate']) usable(name, rate() !== 0);
   usable('save', !run.ended && run.shown >= 0);
   usable('gif', gifWorker === null);
+  usable('link', true);
 }
 
 // The picture's place in the canvas and its whole-number enlargement, as the window lays it out:
@@ -606,6 +608,19 @@ function saveGif() {
   gifWorker.postMessage({type: 'gif', seed: run.seed, name});
 }
 
+// The address, which holds the seed and, while paused, the frame, onto the clipboard.
+async function copyLink() {
+  if (!run || run.seed === undefined) return;
+  writeAddress();
+  try {
+    if (!navigator.clipboard) throw new Error('this browser gives the page no clipboard');
+    await navigator.clipboard.writeText(location.href);
+    notice.textContent = 'link copied';
+  } catch (error) {
+    notice.textContent = `dotsphere: cannot copy the link: ${error.message}`;
+  }
+}
+
 // The frame on show as the PNG file --frames writes, made by a worker of its own, so that a
 // frame can be saved while the animation's worker is still drawing.
 function save() {
@@ -629,6 +644,7 @@ function toggleAspect() {
 }
 
 buttons.gif.addEventListener('click', saveGif);
+buttons.link.addEventListener('click', copyLink);
 // What each action of the key table does here, by its name there.
 const actions = {
   quit,
@@ -729,4 +745,10 @@ if (typeof WebAssembly !== 'object') {
   status.textContent = 'not running';
 } else {
   boot();
+}
+
+// After one visit the page opens with no network: its service worker keeps its parts. A page
+// opened from a folder has none and needs none; a browser that refuses one only loses that.
+if ('serviceWorker' in navigator && (location.protocol === 'http:' || location.protocol === 'https:')) {
+  navigator.serviceWorker.register('service-worker.js').catch(() => {});
 }

@@ -22,7 +22,8 @@ export function findChromium() {
 
 // Serves `folder`; resolves to the server and its origin.
 export async function servePage(folder) {
-  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.txt': 'text/plain'};
+  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.txt': 'text/plain', '.png': 'image/png',
+    '.webmanifest': 'application/manifest+json'};
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/\/$/, '/index.html');
     const file = path.join(folder, path.normalize(name));

@@ -240,7 +240,8 @@ test('Save GIF downloads the file --record writes for the seed, saying how far i
 });
 
 test('a GIF that cannot be made says so in one line and can be tried again', {timeout: 120000}, async () => {
-  const {page} = await open('?seed=7&frame=0');
+  // Without the service worker, whose own requests the route would not see.
+  const {page} = await open('?seed=7&frame=0', undefined, {viewport: {width: 960, height: 760}, serviceWorkers: 'block'});
   await page.waitForFunction(() => window.seen.paused !== null, null, {timeout: 110000, polling: 100});
   await page.route('**/dotsphere.js', (route) => route.fulfill({status: 404}));
   await page.click('#gif');
@@ -612,3 +613,92 @@ test('at 390x844 with touch, the buttons do what the keys do and are large enoug
   assert.equal(seen.frames.at(-1), 0, 'playing again starts from the first frame');
   assert.deepEqual(errors, []);
 });
+
+// Served from a copy of the page's folder that the test may change, and stop.
+async function servedCopy(t) {
+  const folder = pageWithout(t);
+  const served = await servePage(folder);
+  const stop = () => new Promise((resolve) => {
+    served.server.close(resolve);
+    served.server.closeAllConnections();
+  });
+  t.after(() => served.server.listening && stop());
+  return {folder, at: `${served.origin}/`, stop};
+}
+
+// Opens the page there and waits until its service worker keeps its parts.
+async function visitOnce(at) {
+  const visit = await open('?seed=0&frame=0', at);
+  await visit.page.waitForFunction(() => window.seen.paused !== null, null, {timeout: 110000, polling: 100});
+  // The worker takes the page over once it keeps them all.
+  await visit.page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, {timeout: 30000, polling: 50});
+  return visit;
+}
+
+test('after one visit, the page plays the pinned frames with its server gone', {timeout: 180000}, async (t) => {
+  const seed = 42;
+  const {at, stop} = await servedCopy(t);
+  const {page, errors} = await visitOnce(at);
+  await stop();
+  await page.goto(`${at}?seed=${seed}&rate=0`);
+  await page.waitForFunction(() => window.seen.end !== null, null, {timeout: 170000, polling: 200});
+  const seen = await page.evaluate(() => window.seen);
+  await page.close();
+  assert.deepEqual(seen.frames, Array.from({length: Frames}, (_, k) => k), 'every frame shown once, in order');
+  const differing = seen.digests.flatMap((digest, k) => (digest === pinned.get(seed)[k] ? [] : [k]));
+  assert.deepEqual(differing, [], 'frames that differ from the pinned ones');
+  assert.deepEqual(errors, []);
+});
+
+test('while its server answers, the page is the one on the server, not the one a visit kept', {timeout: 120000}, async (t) => {
+  const {folder, at} = await servedCopy(t);
+  const {page, errors} = await visitOnce(at);
+  // An update on the server: the page and its script change.
+  const index = path.join(folder, 'index.html');
+  fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<head>', '<head><meta name="build" content="new">'));
+  fs.appendFileSync(path.join(folder, 'page.js'), '\nwindow.newBuild = true;\n');
+  await page.reload();
+  const fresh = await page.evaluate(() => [document.querySelector('meta[name=build]')?.content, window.newBuild]);
+  await page.close();
+  assert.deepEqual(fresh, ['new', true]);
+  assert.deepEqual(errors, []);
+});
+
+test('the page can be installed as an app: its manifest and icons satisfy the browser', {timeout: 120000}, async () => {
+  const {page, errors} = await open('?seed=0&frame=0');
+  await page.waitForFunction(() => window.seen.paused !== null, null, {timeout: 110000, polling: 100});
+  const cdp = await page.context().newCDPSession(page);
+  const manifest = await cdp.send('Page.getAppManifest');
+  const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
+  await page.close();
+  assert.deepEqual(manifest.errors, []);
+  const {name, start_url: start, display} = JSON.parse(manifest.data);
+  assert.deepEqual({name, start, display}, {name: 'dotsphere', start: './', display: 'standalone'});
+  // Every context of these tests is a private one, from which the browser installs nothing.
+  assert.deepEqual(installabilityErrors.filter(({errorId}) => errorId !== 'in-incognito'), []);
+  assert.deepEqual(errors, []);
+});
+
+// Copy link puts the address on the clipboard: the seed, chosen or drawn from the clock, and the
+// frame only while paused.
+const links = [
+  {name: 'held at a frame', query: '?seed=42&frame=150', ready: () => window.seen.paused !== null, frame: '150'},
+  {name: 'playing', query: '?seed=7&rate=0.1', ready: () => window.seen.frames.length > 0, frame: null},
+  {name: 'playing a seed from the clock', query: '?rate=0.1', ready: () => window.seen.frames.length > 0, frame: null},
+];
+for (const {name, query, ready, frame} of links) {
+  test(`Copy link, ${name}, copies the address of what is on show`, {timeout: 120000}, async () => {
+    const {page, errors} = await open(query, undefined, {viewport: {width: 960, height: 760},
+                                                        permissions: ['clipboard-read', 'clipboard-write']});
+    await page.waitForFunction(ready, null, {timeout: 110000, polling: 100});
+    await page.click('#link');
+    await page.waitForFunction(() => document.getElementById('notice').textContent === 'link copied', null,
+                               {timeout: 10000, polling: 50});
+    const copied = new URL(await page.evaluate(() => navigator.clipboard.readText()));
+    const seed = /^seed (\d+)/.exec(await page.textContent('#status'))[1];
+    await page.close();
+    assert.equal(`${copied.origin}${copied.pathname}`, `${origin}/`);
+    assert.deepEqual([copied.searchParams.get('seed'), copied.searchParams.get('frame')], [seed, frame]);
+    assert.deepEqual(errors, []);
+  });
+}
