@@ -12,10 +12,12 @@
 #include <string_view>
 #include <utility>
 
-#include "app/manual.hpp"
+#include "app/completion.hpp"
+#include "app/manual_page.hpp"
 #include "app/option_table.hpp"
 #include "app/options.hpp"
 #include "app/reference.hpp"
+#include "app/usage.hpp"
 #include "host/viewer_keys.hpp"
 
 namespace dotsphere::app {

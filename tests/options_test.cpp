@@ -21,6 +21,7 @@
 #endif
 constexpr const char* UnknownDisplay = "unknown display 'vga': choose auto, " WindowChoice "terminal, none";
 #include "app/reference.hpp"
+#include "app/usage.hpp"
 #include "host/output/escape_controls.hpp"
 #include "platform/platform.hpp"
 

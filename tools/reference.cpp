@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/manual.hpp"
+#include "app/completion.hpp"
+#include "app/manual_page.hpp"
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);

@@ -13,6 +13,7 @@
 #include "app/recording_comment.hpp"
 #include "app/reference.hpp"
 #include "app/screensaver_call.hpp"
+#include "app/usage.hpp"
 #include "host/environment.hpp"
 #include "host/monitors.hpp"
 #include "host/output/escape_controls.hpp"

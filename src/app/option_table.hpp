@@ -40,4 +40,7 @@ std::span<const OptionRow> OptionTable(platform::System system = platform::ThisS
 // The option of that long or short name, whichever builds have it, or null.
 const OptionRow* FindOption(std::string_view name);
 
+// "a, b or c".
+std::string OneOf(const std::vector<std::string>& names);
+
 }  // namespace dotsphere::app

@@ -65,6 +65,4 @@ std::optional<host::VideoSize> ParseVideoSize(std::string_view text);
 inline constexpr int MinVideoSide = 16;
 inline constexpr int MaxVideoSide = 8192;
 
-std::string UsageText();
-
 }  // namespace dotsphere::app

@@ -1,6 +1,6 @@
 #pragma once
-// The manual page and the shell completions, made from the option table so that they list
-// exactly the options the program parses.
+// The manual page, made from the option table so that it lists exactly the options the program
+// parses.
 
 #include <span>
 #include <string>
@@ -11,10 +11,5 @@ namespace dotsphere::app {
 // The manual page dotsphere(6) in roff (man macros), for the programs named (dotsphere first,
 // then the second back end's program, which shares the page).
 std::string ManualPage(std::string_view version, std::string_view date, std::span<const std::string_view> programs);
-
-enum class Shell { Bash, Zsh, Fish };
-
-// A completion script for the programs named (dotsphere and the second back end's program).
-std::string CompletionScript(Shell shell, std::span<const std::string_view> programs);
 
 }  // namespace dotsphere::app
