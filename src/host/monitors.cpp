@@ -7,6 +7,7 @@
 #include "host/window/window_drivers.hpp"
 #if defined(DOTSPHERE_HAVE_WINDOW)
 #include "host/window/window_monitor.hpp"
+#include "host/window/window_video.hpp"
 #endif
 #include "system/process.hpp"
 
