@@ -16,8 +16,6 @@
 
 #include "geometry/rotation.hpp"
 #include "host/picture/palette.hpp"
-#include "host/picture/picture_layout.hpp"
-#include "host/picture/sharp_scaler.hpp"
 #include "host/recorders/frame_writer.hpp"
 #include "host/recorders/gif_recorder.hpp"
 #include "host/recorders/recorders.hpp"
@@ -27,6 +25,7 @@
 #include "scene/animation.hpp"
 #include "scene/cloud.hpp"
 #include "scene/scene_data.hpp"
+#include "support/lossy_picture.hpp"
 #include "support/process.hpp"
 
 namespace dotsphere {
@@ -120,24 +119,14 @@ class FrameKeeper : public platform::FrameObserver {
 // The frame as packed RGB at the recording's size: the sharp upscale a scaled video is made
 // from, black around it, or the frame itself.
 std::vector<std::uint8_t> ExpectedRgb(const std::vector<std::uint8_t>& frame, int width, int height) {
-  std::vector<std::uint32_t> argb(static_cast<std::size_t>(width) * height, 0xFF000000u);
-  if (width == platform::ScreenWidth && height == platform::ScreenHeight) {
-    for (std::size_t i = 0; i < frame.size(); ++i) {
-      const host::Rgb8 c = host::DefaultColour(frame[i]);
-      argb[i] = (std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue;
-    }
-  } else {
-    const host::WindowLayout layout = host::LayoutPicture(width, height, host::Aspect::Original);
-    host::SharpScaler scaler;
-    scaler.Configure(layout);
-    scaler.Render(platform::FramePixels(frame.data(), frame.size()),
-                  argb.data() + static_cast<std::ptrdiff_t>(layout.picture.y) * width + layout.picture.x, width);
-  }
+  if (width != platform::ScreenWidth || height != platform::ScreenHeight)
+    return testing_support::SharpUpscale(platform::FramePixels(frame.data(), frame.size()), width, height);
   std::vector<std::uint8_t> rgb;
-  rgb.reserve(argb.size() * 3);
-  for (std::uint32_t pixel : argb)
-    rgb.insert(rgb.end(), {static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
-                           static_cast<std::uint8_t>(pixel)});
+  rgb.reserve(frame.size() * 3);
+  for (std::uint8_t index : frame) {
+    const host::Rgb8 c = host::DefaultColour(index);
+    rgb.insert(rgb.end(), {c.red, c.green, c.blue});
+  }
   return rgb;
 }
 
@@ -160,16 +149,12 @@ double RecordingPsnr(const fs::path& file, const std::vector<std::vector<std::ui
   std::size_t compared = 0;
   for (const std::vector<std::uint8_t>& frame : frames) {
     if (!decoder.Read(decoded.data(), decoded.size())) break;
-    const std::vector<std::uint8_t> expected = ExpectedRgb(frame, width, height);
-    for (std::size_t i = 0; i < decoded.size(); ++i) {
-      const double difference = static_cast<double>(decoded[i]) - expected[i];
-      squared += difference * difference;
-    }
+    squared += testing_support::SquaredError(decoded, ExpectedRgb(frame, width, height));
     compared += decoded.size();
   }
   const bool whole = decoder.AtEnd() && decoder.Finish() == 0 && compared == frames.size() * decoded.size();
   if (!whole) return NAN;
-  return squared == 0.0 ? INFINITY : 10.0 * std::log10(255.0 * 255.0 * static_cast<double>(compared) / squared);
+  return testing_support::Psnr(squared, compared);
 }
 
 // The whole run recorded in another format at its default size (the videos at 1600x1200), with

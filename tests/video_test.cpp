@@ -17,12 +17,11 @@
 #include <sstream>
 
 #include "host/picture/palette.hpp"
-#include "host/picture/picture_layout.hpp"
-#include "host/picture/sharp_scaler.hpp"
 #include "host/recorders/rational.hpp"
 #include "host/recorders/video/video_interface.hpp"
 #include "platform/exit_status.hpp"
 #include "scene/animation.hpp"
+#include "support/lossy_picture.hpp"
 #include "support/png_reader.hpp"
 #include "support/process.hpp"
 #include "support/program.hpp"
@@ -93,32 +92,6 @@ std::vector<std::uint8_t> ToRgb(const Picture& picture) {
     rgb.insert(rgb.end(), {colour.red, colour.green, colour.blue});
   }
   return rgb;
-}
-
-// The picture as the window would show it in a window of that size, black around it.
-std::vector<std::uint8_t> SharpUpscale(const Picture& picture, int width, int height) {
-  const host::WindowLayout layout = host::LayoutPicture(width, height, host::Aspect::Original);
-  host::SharpScaler scaler;
-  scaler.Configure(layout);
-  std::vector<std::uint32_t> argb(static_cast<std::size_t>(width) * height, 0xFF000000u);
-  scaler.Render(platform::FramePixels(picture.data(), platform::ScreenBytes),
-                argb.data() + layout.picture.y * width + layout.picture.x, width);
-  std::vector<std::uint8_t> rgb;
-  rgb.reserve(argb.size() * 3);
-  for (std::uint32_t pixel : argb)
-    rgb.insert(rgb.end(), {static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
-                           static_cast<std::uint8_t>(pixel)});
-  return rgb;
-}
-
-double Psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-  double squared = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const double d = static_cast<double>(a[i]) - b[i];
-    squared += d * d;
-  }
-  if (squared == 0.0) return INFINITY;
-  return 10.0 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / squared);
 }
 
 fs::path ModuleBesideProgram() { return fs::path(Program).parent_path() / "dotsphere-video.so"; }
@@ -434,8 +407,12 @@ TEST_P(LossyRecording, ShowsEveryFrameSharplyScaledAtItsTime) {
   const auto decoded = DecodeRgb(scratch / c.name, c.width, c.height);
   ASSERT_EQ(decoded.size(), expected.size());
   double least = INFINITY;
-  for (int i = 0; i < Frames; ++i)
-    least = std::min(least, Psnr(decoded[i], SharpUpscale(expected[i], c.width, c.height)));
+  for (int i = 0; i < Frames; ++i) {
+    const std::vector<std::uint8_t> upscaled = testing_support::SharpUpscale(
+        platform::FramePixels(expected[i].data(), platform::ScreenBytes), c.width, c.height);
+    least =
+        std::min(least, testing_support::Psnr(testing_support::SquaredError(decoded[i], upscaled), decoded[i].size()));
+  }
   EXPECT_GE(least, LeastPsnr);
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "helper_programs.hpp"
 #include "png_reader.hpp"
 
 namespace dotsphere::testing_support {
@@ -18,45 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Loose bound for what a loaded machine does in well under a second.
-constexpr auto Patience = std::chrono::seconds(20);
-
-// Runs a program in `environment` and `folder`, its output discarded; returns its pid.
-// Everything the child needs is made before fork, since the test may have other threads.
-int Spawn(const std::vector<std::string>& environment, const fs::path& folder, std::vector<std::string> arguments) {
-  std::vector<std::string> variables = EnvironmentWith(environment);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& variable : variables) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-  const std::string where = folder.string();
-  const int pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    if (chdir(where.c_str()) != 0) _exit(126);
-    execvpe(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-bool Await(const auto& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + Patience;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+// Loose bound, in seconds, for what a loaded machine does in well under a second.
+constexpr double Patience = 20;
 
 // Waits for `pid` to end, killing it when it does not; its exit status, or -1.
 int Reap(int pid) {
   int status = 0;
-  if (!Await([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+  if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, Patience)) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return -1;
@@ -89,10 +58,10 @@ void WaylandSession::Start(std::vector<std::string> environment, std::vector<std
   arguments.insert(arguments.begin(), "weston");
   arguments.insert(arguments.end(), {"--use-pixman", "--debug", "--no-config", "--idle-time=0", "--socket=" + name_,
                                      "--log=" + (folder_.path() / "weston.log").string()});
-  compositorPid_ = Spawn(environment, folder_.path(), arguments);
+  compositorPid_ = StartHelper(environment, arguments, folder_.path());
   const fs::path socket = fs::path(RuntimeFolder(private_.Variables())) / name_;
   bool ended = false;
-  Await([&] { return fs::exists(socket) || (ended = waitpid(compositorPid_, nullptr, WNOHANG) != 0); });
+  WaitUntil([&] { return fs::exists(socket) || (ended = waitpid(compositorPid_, nullptr, WNOHANG) != 0); }, Patience);
   if (ended) compositorPid_ = -1;
   if (!fs::exists(socket)) Kill();
 }
@@ -109,7 +78,7 @@ std::optional<WaylandScreenshot> WaylandSession::CaptureScreen() {
   const fs::path folder = folder_.path() / "shots";
   fs::remove_all(folder);
   fs::create_directory(folder);
-  if (Reap(Spawn(Environment(), folder, {"weston-screenshooter"})) != 0) return std::nullopt;
+  if (Reap(StartHelper(Environment(), {"weston-screenshooter"}, folder)) != 0) return std::nullopt;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
     const std::optional<DecodedPng> png = ReadPng(entry.path().string());
     // RGB or RGBA, as the renderer's format has it.

@@ -38,37 +38,7 @@ std::optional<Window> FindByTitle(::Display* display, Window parent, const std::
 
 int IgnoreXErrors(::Display*, XErrorEvent*) { return 0; }
 
-// Runs a program in `environment`, its output discarded; returns its pid. Everything the child
-// needs is made before fork, since the test may have other threads.
-int Spawn(const std::vector<std::string>& environment, std::vector<std::string> arguments) {
-  std::vector<std::string> variables = EnvironmentWith(environment);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& variable : variables) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-  const int pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    execvpe(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  return pid;
-}
-
 }  // namespace
-
-bool WaitUntil(const std::function<bool()>& condition, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
 
 X11Session::X11Session(int screenWidth, int screenHeight) {
   int ready[2];
@@ -77,7 +47,8 @@ X11Session::X11Session(int screenWidth, int screenHeight) {
   const std::string screen = std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24";
   // It tells of every display number it finds taken before it settles on a free one: its
   // output goes with the rest.
-  serverPid_ = Spawn(private_.Variables(), {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"});
+  serverPid_ =
+      StartHelper(private_.Variables(), {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"});
   close(ready[1]);
   std::string number;
   char c = 0;
@@ -102,7 +73,7 @@ X11Session::~X11Session() {
 }
 
 bool X11Session::StartWindowManager(double seconds) {
-  windowManagerPid_ = Spawn(Environment(), {"openbox", "--sm-disable"});
+  windowManagerPid_ = StartHelper(Environment(), {"openbox", "--sm-disable"});
   // It announces itself on the root window before it is done starting, and a window mapped
   // in between may never be managed: ready is when a window of ours gets its frame.
   const Window root = DefaultRootWindow(display_);
@@ -177,7 +148,7 @@ void X11Session::Focus(Window window) {
 }
 
 bool X11Session::PressKeys(const std::string& keys) {
-  const int pid = Spawn(Environment(), {"xdotool", "key", keys});
+  const int pid = StartHelper(Environment(), {"xdotool", "key", keys});
   int status = 0;
   return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -202,7 +173,7 @@ bool X11Session::SendKey(Window window, const std::string& key, bool press) {
 }
 
 bool X11Session::MovePointer(int x, int y) {
-  const int pid = Spawn(Environment(), {"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
+  const int pid = StartHelper(Environment(), {"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
   int status = 0;
   return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "helper_programs.hpp"
 #include "private_environment.hpp"
 
 namespace dotsphere::testing_support {
@@ -37,9 +38,6 @@ struct ScreenSaverState {
   double idleSeconds = 0;  // since the last input
   bool on = false;         // showing now
 };
-
-// Polls `condition` until it holds or `seconds` have passed; true when it held.
-bool WaitUntil(const std::function<bool()>& condition, double seconds);
 
 class X11Session {
  public:
