@@ -57,6 +57,22 @@ TEST(Pacer, PauseHoldsTheFrameStepLetsOneThroughAndResumeGoesOnFromNow) {
   EXPECT_EQ(pacer.EndOfFrame(5), T0 + 9 * Second + Second / 10) << "the next frame starts at the resume";
 }
 
+TEST(Pacer, OnlyAFrameReadyAfterItsTimeOnScreenIsLate) {
+  Pacer pacer(10.0);
+  pacer.StartFrom(0, T0);
+  pacer.FrameReady(0, T0 + Second / 20);
+  pacer.FrameReady(1, T0 + Second / 5);  // the very end of its tenth: still seen
+  pacer.FrameReady(2, T0 + Second * 3 / 10 + 1);
+  EXPECT_EQ(pacer.LateFrames(), 1);
+  pacer.TogglePause(3, T0 + Second);
+  pacer.FrameReady(4, T0 + 100 * Second);  // held by the viewer, not late
+  EXPECT_EQ(pacer.LateFrames(), 1);
+  Pacer unpaced;
+  unpaced.StartFrom(0, T0);
+  unpaced.FrameReady(5, T0 + 100 * Second);
+  EXPECT_EQ(unpaced.LateFrames(), 0);
+}
+
 struct RateCase {
   double start;
   std::vector<void (Pacer::*)(int, std::int64_t)> controls;

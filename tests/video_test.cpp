@@ -1,7 +1,9 @@
 // --record in the formats beyond the GIF: each file read back by FFmpeg's own tools (and the
 // APNG also chunk by chunk), frame by frame against the frames the run wrote with --frames.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <gtest/gtest.h>
@@ -14,13 +16,18 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <regex>
 #include <sstream>
 
 #include "host/picture/palette.hpp"
 #include "host/recorders/rational.hpp"
 #include "host/recorders/video/video_interface.hpp"
 #include "platform/exit_status.hpp"
+#include "platform/host_seam.hpp"
+#include "platform/platform.hpp"
 #include "scene/animation.hpp"
+#include "scene/scene_data.hpp"
 #include "support/lossy_picture.hpp"
 #include "support/png_reader.hpp"
 #include "support/process.hpp"
@@ -636,6 +643,61 @@ TEST_F(VideoTest, AVideoThatOutlastsTheRunSaysHowManyFramesAreLeft) {
   EXPECT_NE(shown.find(" of " + std::to_string(Frames) + " frames left", left), std::string::npos) << shown;
   EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << "the line is erased at the end";
   EXPECT_EQ(Entries(), std::vector<std::string>{"run.webm"});
+}
+
+// The module built with an encoder that spends longer on each frame than a paced run gives it,
+// as a big recording on a small machine does: the run keeps its pace all the same, and says how
+// many frames are left once it is over, until the file is whole.
+TEST_F(VideoTest, AnEncoderSlowerThanTheShowWorksBehindItWithoutMakingAFrameLate) {
+  const platform::Module module = platform::LoadModule(DOTSPHERE_SLOW_VIDEO_MODULE);
+  auto* open = reinterpret_cast<host::OpenVideoRecorder*>(platform::FindInModule(module, host::VideoRecorderEntry));
+  ASSERT_NE(open, nullptr);
+  host::RecordingSettings recording;
+  recording.path = scratch / "run.mkv";
+  recording.frames = Frames;
+  recording.comment = "behind the show";
+  recording.showProgress = true;
+  const fs::path said = scratch / "stderr";
+  std::fflush(stderr);
+  const int kept = dup(STDERR_FILENO);
+  const int into = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(into, 0);
+  dup2(into, STDERR_FILENO);
+  close(into);
+  int late = -1;
+  int status = -1;
+  {
+    const std::unique_ptr<platform::FrameObserver> recorder(
+        open(host::VideoInterface.data(), host::VideoFormat::Ffv1, recording));
+    Distance = InitialDistance;
+    DistanceStep = InitialDistanceStep;
+    platform::HostSettings run;
+    run.rate = platform::OriginalRefreshRate;  // 5.7 s, where the encoder needs 8 s or more
+    run.seed = 7;
+    run.observers.push_back(recorder.get());
+    platform::BeginRun(std::move(run));
+    status = RunAnimation();  // the recording is finished when the text mode is set
+    platform::EndRun();
+    late = platform::LateFrames();
+  }
+  std::fflush(stderr);
+  dup2(kept, STDERR_FILENO);
+  close(kept);
+
+  EXPECT_EQ(status, platform::ExitFinished);
+  EXPECT_EQ(late, 0) << "frames that came after their time";
+  std::ifstream file(said, std::ios::binary);
+  const std::string shown((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<int> left;
+  const std::regex finishing("dotsphere: finishing run\\.mkv: ([0-9]+) of 400 frames left");
+  for (auto match = std::sregex_iterator(shown.begin(), shown.end(), finishing); match != std::sregex_iterator();
+       ++match)
+    left.push_back(std::stoi((*match)[1]));
+  ASSERT_GE(left.size(), 2u) << shown;
+  EXPECT_TRUE(std::is_sorted(left.rbegin(), left.rend()) && left.front() > left.back()) << shown;
+  EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << "the line is erased at the end";
+  EXPECT_EQ(Probe(recording.path, true)["stream.nb_read_frames"], std::to_string(Frames));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"run.mkv", "stderr"}));
 }
 
 TEST_F(VideoTest, ProgressIsShownOnATerminalAndTakenAwayAtTheEnd) {

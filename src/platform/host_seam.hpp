@@ -59,6 +59,8 @@ struct PaceState {
   double startingRate = 0.0;  // the rate the run started with
 };
 PaceState CurrentPace();
+// How many frames of this run (or the last) came when their time on screen was already over.
+int LateFrames();
 
 // Sees every frame beside the monitor, such as a recorder.
 class FrameObserver {

@@ -50,6 +50,11 @@ void Pacer::FrameEnded(int frameIndex, std::int64_t now) {
   StartFrom(frameIndex + 1, now);
 }
 
+void Pacer::FrameReady(int frameIndex, std::int64_t now) {
+  if (stopped_ || paused_ || rate_ <= 0.0) return;
+  if (now > StartOf(frameIndex + 1)) ++lateFrames_;
+}
+
 void Pacer::TogglePause(int frameIndex, std::int64_t now) {
   if (stopped_) return;
   paused_ = !paused_;

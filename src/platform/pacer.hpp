@@ -28,6 +28,10 @@ class Pacer {
   std::optional<std::int64_t> EndOfFrame(int frameIndex) const;
   // Frame frameIndex ended at `now`: a step asked for is used up.
   void FrameEnded(int frameIndex, std::int64_t now);
+  // Frame frameIndex is drawn and handed on at `now`: late when its time on screen is already
+  // over, so that it was never seen when it was due.
+  void FrameReady(int frameIndex, std::int64_t now);
+  int LateFrames() const { return lateFrames_; }
 
   // The viewer's controls, while frame frameIndex is on show.
   void TogglePause(int frameIndex, std::int64_t now);
@@ -53,6 +57,7 @@ class Pacer {
   bool stopped_ = false;
   std::int64_t start_ = 0;  // when firstFrame_ starts
   int firstFrame_ = 0;
+  int lateFrames_ = 0;
 };
 
 }  // namespace dotsphere::platform

@@ -133,6 +133,7 @@ void PresentFrame() {
   terminal::Reclaim();
   for (FrameObserver* observer : host.settings.observers) observer->Observe(host.framesPresented, frame);
   if (ActiveMonitor() != nullptr && ActiveMonitor()->Present(frame) == Monitor::Viewer::Gone) ViewerGone();
+  host.pacer.FrameReady(host.framesPresented, MonotonicNow());
   WaitForEndOfFrame();
   ++host.framesPresented;
 }
@@ -158,6 +159,8 @@ void ControlPace(PaceControl control) {
       break;
   }
 }
+
+int LateFrames() { return host.pacer.LateFrames(); }
 
 PaceState CurrentPace() { return {host.pacer.Paused(), host.pacer.Rate(), host.pacer.StartingRate()}; }
 

@@ -10,6 +10,7 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -30,6 +31,7 @@ extern "C" {
 #include "host/recorders/video/video_interface.hpp"
 #include "system/files.hpp"
 #include "system/library_messages.hpp"
+#include "system/thread_priority.hpp"
 #include "system/thread_signals.hpp"
 
 namespace dotsphere::host {
@@ -105,6 +107,21 @@ AVRational ToAv(Rational value) {
 }
 
 using Frame = std::array<std::uint8_t, platform::ScreenBytes>;
+
+// What the encoder's thread spends on each frame beyond encoding it: nothing, but in the module
+// the tests build to see the show keep its pace ahead of an encoder slower than the show.
+#ifndef DOTSPHERE_ENCODER_EXTRA_MILLISECONDS
+#define DOTSPHERE_ENCODER_EXTRA_MILLISECONDS 0
+#endif
+constexpr auto ExtraEncodingTime = std::chrono::milliseconds(DOTSPHERE_ENCODER_EXTRA_MILLISECONDS);
+
+// Busy, as an encoder is: it takes the processor rather than lending it.
+void WorkFor(std::chrono::steady_clock::duration length) {
+  if (length <= std::chrono::steady_clock::duration::zero()) return;
+  const auto end = std::chrono::steady_clock::now() + length;
+  while (std::chrono::steady_clock::now() < end) {
+  }
+}
 
 // Each of x264's threads encodes a frame of its own and holds its pictures (about 5 bytes a
 // pixel), so their number is bounded for memory, not only by the processors there are: beyond
@@ -253,8 +270,13 @@ void VideoRecorder::Encoder::Open(const RecordingSettings& settings) {
   AVDictionary* options = nullptr;
   for (const auto& [key, value] : traits.encoderOptions) av_dict_set(&options, key, value, 0);
   {
-    const platform::SignalsHeldOff heldOff;  // the encoder may start threads of its own here
-    result = avcodec_open2(codec, encoder, &options);
+    // The encoder may start threads of its own here: started from a thread that gives way to
+    // the show, they give way too where the system passes that on.
+    const platform::SignalsHeldOff heldOff;
+    std::thread([&] {
+      platform::GiveWayToTheShow();
+      result = avcodec_open2(codec, encoder, &options);
+    }).join();
   }
   av_dict_free(&options);
   if (result < 0) Fail(std::string("the encoder ") + traits.encoder + " did not start: " + Reason(result));
@@ -340,7 +362,10 @@ void VideoRecorder::Encoder::Finish() {
   file.Commit();
 }
 
+// Behind the show: a watched run keeps its pace, and what the encoder has not done by the end
+// it finishes after it.
 void VideoRecorder::Encoder::Work() {
+  platform::GiveWayToTheShow();
   std::unique_lock lock(mutex);
   for (;;) {
     wake.wait(lock, [this] { return stopping || ending || !waiting.empty(); });
@@ -356,6 +381,7 @@ void VideoRecorder::Encoder::Work() {
     lock.unlock();
     Convert(frame);  // the deque keeps its front in place while the program's thread appends
     const int result = Encode(picture);
+    WorkFor(ExtraEncodingTime);
     lock.lock();
     waiting.pop_front();
     if (result < 0) {
