@@ -527,17 +527,22 @@ for (const {name, at} of withoutWorkers) {
   });
 }
 
-// The module is dotsphere.js: without it nothing runs, and the page names it and says why.
-const withoutModule = [
+// Without the page's script or its module (dotsphere.js) nothing runs: the page names the part
+// that is missing, and says why.
+const withoutParts = [
   {name: 'opened from a folder', at: openedFromFolder, missing: ['dotsphere.js'],
    shows: "dotsphere: cannot load dotsphere.js: it is missing from the page's folder or cannot be read"},
   {name: 'served', at: servedWithout, missing: ['dotsphere.js'],
    shows: 'dotsphere: cannot load dotsphere.js: the server answered 404 Not Found'},
-  {name: 'served, worker.js missing too', at: servedWithout, missing: ['dotsphere.js', 'worker.js'],
+  {name: 'served', at: servedWithout, missing: ['dotsphere.js', 'worker.js'],
    shows: 'dotsphere: cannot load dotsphere.js: the server answered 404 Not Found'},
+  {name: 'served', at: servedWithout, missing: ['page.js'],
+   shows: 'dotsphere: cannot load page.js: it is missing or cannot be read'},
+  {name: 'opened from a folder', at: openedFromFolder, missing: ['page.js'],
+   shows: 'dotsphere: cannot load page.js: it is missing or cannot be read'},
 ];
-for (const {name, at, missing, shows} of withoutModule) {
-  test(`without dotsphere.js (${name}), the page names the missing file and why`, {timeout: 60000}, async (t) => {
+for (const {name, at, missing, shows} of withoutParts) {
+  test(`without ${missing.join(' and ')} (${name}), the page names the missing part and why`, {timeout: 60000}, async (t) => {
     const {page} = await open('?seed=0', await at(t, ...missing));
     const started = Date.now();
     await page.waitForFunction(() => document.getElementById('text').textContent !== '', null, {timeout: 30000, polling: 20});
