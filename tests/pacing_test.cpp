@@ -141,21 +141,20 @@ INSTANTIATE_TEST_SUITE_P(
 // which the host calls while it holds a frame.
 class ScriptedViewer : public platform::Monitor {
  public:
-  void Open() override {}
-  Viewer Present(platform::FramePixels) override {
+  void Open(platform::RunSeed) override {}
+  platform::ViewerInput Present(platform::FramePixels) override {
     shown_ = presented_++;
-    if (onPresent) onPresent(shown_);
-    return Viewer::Watching;
+    return onPresent ? onPresent(shown_) : platform::ViewerInput{};
   }
-  Viewer Idle(platform::FramePixels) override {
+  platform::ViewerInput Idle(platform::FramePixels) override {
     idleFrames.push_back(shown_);
-    return onIdle ? onIdle(shown_) : Viewer::Watching;
+    return onIdle ? onIdle(shown_) : platform::ViewerInput{};
   }
   void Close() override {}
   void Abandon() noexcept override {}
 
-  std::function<void(int)> onPresent;
-  std::function<Viewer(int)> onIdle;
+  std::function<platform::ViewerInput(int)> onPresent;
+  std::function<platform::ViewerInput(int)> onIdle;
   std::vector<int> idleFrames;  // the frame on show at each Idle
 
  private:
@@ -199,18 +198,22 @@ class PacedRun : public testing::Test {
 TEST_F(PacedRun, PausedSteppedAndSpedUpRecordsTheSameFilesAsUnpaced) {
   ScriptedViewer viewer;
   std::vector<double> rates;
+  // The rate is read a frame after each change: a control takes effect once Present returns it.
   viewer.onPresent = [&](int frame) {
-    if (frame == 20) platform::ControlPace(platform::PaceControl::TogglePause);
-    if (frame == 100) platform::ControlPace(platform::PaceControl::Faster);
-    if (frame == 200) platform::ControlPace(platform::PaceControl::Slower);
-    if (frame == 300) platform::ControlPace(platform::PaceControl::StartingRate);
-    if (frame % 100 == 0) rates.push_back(platform::CurrentPace().rate);
+    if (frame % 100 == 1) rates.push_back(platform::CurrentPace().rate);
+    platform::ViewerInput input;
+    if (frame == 20) input.pacing.push_back(platform::PaceControl::TogglePause);
+    if (frame == 100) input.pacing.push_back(platform::PaceControl::Faster);
+    if (frame == 200) input.pacing.push_back(platform::PaceControl::Slower);
+    if (frame == 300) input.pacing.push_back(platform::PaceControl::StartingRate);
+    return input;
   };
   // Held at frame 20, it steps through three frames, then goes on.
   viewer.onIdle = [&](int frame) {
-    if (!platform::CurrentPace().paused) return platform::Monitor::Viewer::Watching;
-    platform::ControlPace(frame < 23 ? platform::PaceControl::Step : platform::PaceControl::TogglePause);
-    return platform::Monitor::Viewer::Watching;
+    platform::ViewerInput input;
+    if (platform::CurrentPace().paused)
+      input.pacing.push_back(frame < 23 ? platform::PaceControl::Step : platform::PaceControl::TogglePause);
+    return input;
   };
   ASSERT_EQ(Run("paced", 1000.0, &viewer), platform::ExitFinished);
   ASSERT_EQ(Run("unpaced", 0.0, nullptr), platform::ExitFinished);
@@ -225,7 +228,7 @@ TEST_F(PacedRun, PausedSteppedAndSpedUpRecordsTheSameFilesAsUnpaced) {
 
 TEST_F(PacedRun, AViewerLeavingDuringALongFrameEndsItAndFinishesTheRestAtOnce) {
   ScriptedViewer viewer;
-  viewer.onIdle = [](int) { return platform::Monitor::Viewer::Gone; };
+  viewer.onIdle = [](int) { return platform::ViewerInput{.left = true, .pacing = {}}; };
   EXPECT_EQ(Run("left", platform::SlowestRate, &viewer), platform::ExitCtrlBreak);
   EXPECT_EQ(viewer.idleFrames, std::vector<int>{0}) << "answered while the first frame was held";
 }
@@ -242,25 +245,26 @@ class LoopViewer : public platform::Monitor {
   // Shown at the slow rate from the moment the frame before it ends.
   static constexpr int FirstSlowFrame = AnimationFrames - KeptFrames;
 
-  void Open() override {}
-  Viewer Present(platform::FramePixels frame) override {
+  void Open(platform::RunSeed) override {}
+  platform::ViewerInput Present(platform::FramePixels frame) override {
     const int run = presented_ / AnimationFrames;
     const int index = presented_ % AnimationFrames;
     ++presented_;
     shownAt.push_back(Clock::now());
+    platform::ViewerInput input;
     if (index < KeptFrames) firstFrames[run].emplace_back(frame.begin(), frame.end());
-    if (index == KeptFrames)
-      for (int i = 0; i < 10; ++i) platform::ControlPace(platform::PaceControl::Faster);
-    // Paused and resumed: the frame on show ends now, and the slow rate counts from here.
+    if (index == KeptFrames) input.pacing.assign(10, platform::PaceControl::Faster);
+    // Paused and resumed: the frame on show ends when Present returns, and the slow rate counts
+    // from then; this moment is before it, so a frame due by it is never early.
     if (index == FirstSlowFrame - 1) {
-      platform::ControlPace(platform::PaceControl::StartingRate);
-      platform::ControlPace(platform::PaceControl::TogglePause);
-      platform::ControlPace(platform::PaceControl::TogglePause);
+      input.pacing = {platform::PaceControl::StartingRate, platform::PaceControl::TogglePause,
+                      platform::PaceControl::TogglePause};
       slowFrom.push_back(Clock::now());
     }
-    return run == Runs - 1 && index == KeptFrames ? Viewer::Gone : Viewer::Watching;
+    input.left = run == Runs - 1 && index == KeptFrames;
+    return input;
   }
-  Viewer Idle(platform::FramePixels) override { return Viewer::Watching; }
+  platform::ViewerInput Idle(platform::FramePixels) override { return {}; }
   void Close() override {}
   void Abandon() noexcept override {}
 

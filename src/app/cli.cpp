@@ -58,7 +58,7 @@ bool Print(const std::string& text, const char* what, bool outputClosed) {
 // names a window, on a system that has X windows. False, with a message, when the variable
 // names none.
 bool TakeScreensaverWindow(Options& options, const host::MonitorChoice& choice) {
-  if (choice.name != "window" || options.monitorOptions.foreignWindow || !ReadHere(ScreensaverWindowVariable))
+  if (!choice.drawsInOthersWindows || options.monitorOptions.foreignWindow || !ReadHere(ScreensaverWindowVariable))
     return true;
   const char* named = host::ProcessEnvironment()(ScreensaverWindowVariable);
   if (named == nullptr || *named == '\0') {
@@ -121,9 +121,7 @@ int Run(Options options) {
     // again: take it from the clock now.
     if (!settings.seed && (options.recordFile || choice.namesItsSeed))
       settings.seed = SeedFromTime(platform::GetTimeOfDay());
-    host::MonitorOptions monitorOptions = options.monitorOptions;
-    monitorOptions.seed = settings.seed.value_or(0);
-    monitor = choice.make(monitorOptions);
+    monitor = choice.make(options.monitorOptions);
     if (options.framesFolder) frameWriter.emplace(*options.framesFolder, AnimationFrames);
 
     settings.monitor = monitor.get();
@@ -143,7 +141,7 @@ int Run(Options options) {
     settings.loop = options.loop;
     platform::BeginRun(std::move(settings));
     // A loop's runs go on until a Ctrl-Break (a quit key, the window closed).
-    const int status = !options.loop ? RunAnimation() : RunAnimationLoop([&]() -> std::optional<std::uint32_t> {
+    const int status = !options.loop ? RunAnimation() : RunAnimationLoop([&]() -> platform::RunSeed {
       if (!options.seed && choice.namesItsSeed) return SeedFromTime(platform::GetTimeOfDay());
       return options.seed;
     });

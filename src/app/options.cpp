@@ -20,9 +20,6 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The monitor that draws into another program's window.
-constexpr std::string_view WindowMonitor = "window";
-
 namespace fs = std::filesystem;
 
 // Whether writing `file` would write one of the frames that go to `folder`.
@@ -149,10 +146,11 @@ Options ParseOptions(std::span<const char* const> arguments, platform::System sy
   // Another program's window is drawn into by the window monitor alone, until that program
   // ends the run.
   const char* intoWindow = options.monitorOptions.foreignWindow ? "--window-id" : options.root ? "--root" : nullptr;
-  if (intoWindow != nullptr && !host::IsMonitorName(WindowMonitor))
+  const host::MonitorChoice* intoOthers = host::MonitorForOthersWindows();
+  if (intoWindow != nullptr && intoOthers == nullptr)
     throw UsageError(std::string(intoWindow) + " needs the window display, which this build does not have");
-  if (intoWindow != nullptr && options.monitor == host::AutoMonitor) options.monitor = WindowMonitor;
-  if (intoWindow != nullptr && options.monitor != WindowMonitor)
+  if (intoWindow != nullptr && options.monitor == host::AutoMonitor) options.monitor = intoOthers->name;
+  if (intoWindow != nullptr && options.monitor != intoOthers->name)
     throw UsageError(std::string(intoWindow) + " draws into an X window, not with --display " + options.monitor);
   // A run without end cannot be kept whole, nor shown to nobody.
   const char* endless = options.loop ? "--loop" : intoWindow;
@@ -161,7 +159,9 @@ Options ParseOptions(std::span<const char* const> arguments, platform::System sy
     throw UsageError(std::string(endless) + " runs without end: " + keeper + " keeps a single run, so leave out " +
                      (options.loop ? "--loop" : keeper));
   }
-  if (options.loop && options.monitor == "none") throw UsageError("--loop needs a display that someone watches");
+  const host::MonitorChoice* chosen = host::FindMonitor(options.monitor);
+  if (options.loop && chosen != nullptr && !chosen->watched)
+    throw UsageError("--loop needs a display that someone watches");
   if (intoWindow != nullptr) options.loop = true;
   if (options.recordSize && (options.recorder == nullptr || options.recorder->scaling == host::RecordScaling::None))
     throw UsageError("--record-size is for recordings to " + ScaledFormats());

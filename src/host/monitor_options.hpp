@@ -16,7 +16,6 @@ struct MonitorOptions {
   bool fullscreen = false;
   std::optional<TerminalGraphics> terminalGraphics;  // unset: the environment's, else auto
   std::filesystem::path screenshotFolder;            // where the screenshot key saves; empty: the current folder
-  std::uint32_t seed = 0;                            // the run's seed, which names the screenshots
   // The X window that the window monitor draws into instead of opening one of its own, as a
   // screensaver does; 0 for the screen's root window.
   std::optional<std::uint32_t> foreignWindow;

@@ -20,16 +20,18 @@ const MonitorChoice Terminal{"terminal",
                              true,
                              false,
                              true,
+                             false,
                              TerminalAvailable,
                              MakeTerminalMonitor};
-const MonitorChoice None{"none", "no picture (frames still go to --frames and --record)", false, false, false,
+const MonitorChoice None{"none", "no picture (frames still go to --frames and --record)", false, false, false, false,
                          [](const MonitorSurroundings&) { return true; },
                          // No monitor at all: the frame buffer is memory that nobody looks at.
                          [](const MonitorOptions&) -> std::unique_ptr<platform::Monitor> { return nullptr; }};
 
 // The window exists only in builds with SDL2.
 #if defined(DOTSPHERE_HAVE_WINDOW)
-const MonitorChoice Window{"window", "a desktop window", true, true, false, WindowSystemAvailable, MakeWindowMonitor};
+const MonitorChoice Window{"window",         "a desktop window", true, true, false, true, WindowSystemAvailable,
+                           MakeWindowMonitor};
 const std::array Choices{Window, Terminal, None};
 #else
 const std::array Choices{Terminal, None};
@@ -39,11 +41,18 @@ const std::array Choices{Terminal, None};
 
 std::span<const MonitorChoice> MonitorChoices() { return Choices; }
 
-bool IsMonitorName(std::string_view name) {
-  if (name == AutoMonitor) return true;
+bool IsMonitorName(std::string_view name) { return name == AutoMonitor || FindMonitor(name) != nullptr; }
+
+const MonitorChoice* FindMonitor(std::string_view name) {
   for (const MonitorChoice& choice : Choices)
-    if (choice.name == name) return true;
-  return false;
+    if (choice.name == name) return &choice;
+  return nullptr;
+}
+
+const MonitorChoice* MonitorForOthersWindows() {
+  for (const MonitorChoice& choice : Choices)
+    if (choice.drawsInOthersWindows) return &choice;
+  return nullptr;
 }
 
 const MonitorChoice& ResolveMonitor(std::string_view name, const MonitorSurroundings& surroundings) {

@@ -14,35 +14,8 @@ namespace dotsphere::platform {
 
 using FramePixels = std::span<const std::uint8_t, ScreenBytes>;
 
-// One implementation per way of showing the picture (a window, a terminal).
-class Monitor {
- public:
-  virtual ~Monitor() = default;
-  // The graphics mode is set: the picture appears, black.
-  virtual void Open() = 0;
-  enum class Viewer { Watching, Gone };
-  // A finished frame, right after its redraw. Gone: the viewer closed the picture, which
-  // counts as a Ctrl-Break; the remaining frames are no longer paced.
-  virtual Viewer Present(FramePixels frame) = 0;
-  // The text mode is set: the picture goes away.
-  virtual void Close() = 0;
-  // The run ends early (an error): give back whatever the monitor took from the host.
-  virtual void Abandon() noexcept = 0;
-  // Between frames, while the host holds a frame longer than a twentieth of a second (a slow
-  // rate, a pause): called at least that often to answer the viewer's input and show `frame`,
-  // the one on show, again where the monitor lost it (a resize, an expose, a continue). Gone as
-  // for Present.
-  virtual Viewer Idle(FramePixels frame) {
-    static_cast<void>(frame);
-    return Viewer::Watching;
-  }
-  // The run starts again in the same picture (--loop), from frame 0 with this seed: the screen is
-  // black, as the graphics mode set anew leaves it.
-  virtual void Restart(std::uint32_t seed) { static_cast<void>(seed); }
-};
-
-// The viewer's pacing keys, for a monitor to pass on from its input in Present or Idle. Only
-// the pacing changes: every frame is still computed, shown and recorded.
+// The viewer's pacing keys. Only the pacing changes: every frame is still computed, shown and
+// recorded.
 enum class PaceControl {
   TogglePause,
   Step,          // while paused: the next frame, then held again
@@ -50,7 +23,41 @@ enum class PaceControl {
   Faster,        // twice the rate, up to FastestRate
   StartingRate,  // back to the rate the run started with
 };
-void ControlPace(PaceControl control);
+
+// What the viewer did since the monitor last looked, as the monitor read it from its own input.
+struct ViewerInput {
+  // The viewer closed the picture, which counts as a Ctrl-Break; the remaining frames are no
+  // longer paced.
+  bool left = false;
+  std::vector<PaceControl> pacing;  // in the order they were asked for
+};
+
+// The seed a run was told to use; none: the time of day.
+using RunSeed = std::optional<std::uint32_t>;
+
+// One implementation per way of showing the picture (a window, a terminal).
+class Monitor {
+ public:
+  virtual ~Monitor() = default;
+  // The graphics mode is set for the run from `seed`: the picture appears, black.
+  virtual void Open(RunSeed seed) = 0;
+  // A finished frame, right after its redraw; and what the viewer did since the last look.
+  virtual ViewerInput Present(FramePixels frame) = 0;
+  // The text mode is set: the picture goes away.
+  virtual void Close() = 0;
+  // The run ends early (an error): give back whatever the monitor took from the host.
+  virtual void Abandon() noexcept = 0;
+  // Between frames, while the host holds a frame longer than a twentieth of a second (a slow
+  // rate, a pause): called at least that often to answer the viewer's input and show `frame`,
+  // the one on show, again where the monitor lost it (a resize, an expose, a continue).
+  virtual ViewerInput Idle(FramePixels frame) {
+    static_cast<void>(frame);
+    return {};
+  }
+  // The run starts again in the same picture (--loop), from frame 0 with this seed: the screen is
+  // black, as the graphics mode set anew leaves it.
+  virtual void Restart(RunSeed seed) { static_cast<void>(seed); }
+};
 
 // The pacing now, for a monitor to show (in a window's title).
 struct PaceState {
@@ -83,7 +90,7 @@ struct HostSettings {
   Monitor* monitor = nullptr;  // null: nobody looks, the frame buffer is plain memory
   std::vector<FrameObserver*> observers;
   double rate = 0.0;  // frames a second; 0 runs unpaced
-  std::optional<std::uint32_t> seed;
+  RunSeed seed;
   // Runs follow one another in the same picture until a Ctrl-Break: the text mode keeps the
   // monitor open until then, and RunAgain starts the next.
   bool loop = false;
@@ -99,7 +106,7 @@ void TakeOverSignals();
 // Takes over the terminal's echo of control characters as well, for the run.
 void BeginRun(HostSettings settings);
 // The next run of a loop: its frames count from 0 again, from this seed (none: the time of day).
-void RunAgain(std::optional<std::uint32_t> seed);
+void RunAgain(RunSeed seed);
 // Gives back what TakeOverSignals and BeginRun took, and the monitor if it is still open.
 // Safe to call twice.
 void EndRun() noexcept;

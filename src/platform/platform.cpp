@@ -52,11 +52,38 @@ void ViewerGone() {
   host.pacer.Stop();
 }
 
+void ControlPace(PaceControl control) {
+  const int shown = host.framesPresented;
+  const std::int64_t now = MonotonicNow();
+  switch (control) {
+    case PaceControl::TogglePause:
+      host.pacer.TogglePause(shown, now);
+      break;
+    case PaceControl::Step:
+      host.pacer.Step();
+      break;
+    case PaceControl::Slower:
+      host.pacer.Slower(shown, now);
+      break;
+    case PaceControl::Faster:
+      host.pacer.Faster(shown, now);
+      break;
+    case PaceControl::StartingRate:
+      host.pacer.BackToStartingRate(shown, now);
+      break;
+  }
+}
+
+void ApplyViewerInput(const ViewerInput& input) {
+  for (const PaceControl control : input.pacing) ControlPace(control);
+  if (input.left) ViewerGone();
+}
+
 // A continue after a stop, and the viewer's input, between frames.
 void LookAtViewer() {
   Monitor* monitor = host.monitorOpen ? ActiveMonitor() : nullptr;
   if (TakeContinued()) host.pacer.StartFrom(host.framesPresented, MonotonicNow());
-  if (monitor != nullptr && monitor->Idle(Picture()) == Monitor::Viewer::Gone) ViewerGone();
+  if (monitor != nullptr) ApplyViewerInput(monitor->Idle(Picture()));
 }
 
 // Holds the frame on show for its time, or while the viewer pauses.
@@ -104,7 +131,7 @@ void EndRun() noexcept {
   GiveBackSignals();
 }
 
-void RunAgain(std::optional<std::uint32_t> seed) {
+void RunAgain(RunSeed seed) {
   host.settings.seed = seed;
   host.framesPresented = 0;
 }
@@ -113,9 +140,9 @@ void SetGraphicsMode() {
   VideoMemory.fill(0);
   // A loop's next run keeps the picture it has.
   if (host.monitorOpen && ActiveMonitor() != nullptr)
-    ActiveMonitor()->Restart(host.settings.seed.value_or(0));
+    ActiveMonitor()->Restart(host.settings.seed);
   else if (ActiveMonitor() != nullptr)
-    ActiveMonitor()->Open();
+    ActiveMonitor()->Open(host.settings.seed);
   host.monitorOpen = true;
   host.pacer.StartFrom(0, MonotonicNow());
 }
@@ -132,32 +159,10 @@ void PresentFrame() {
   if (TakeContinued()) host.pacer.StartFrom(host.framesPresented, MonotonicNow());
   terminal::Reclaim();
   for (FrameObserver* observer : host.settings.observers) observer->Observe(host.framesPresented, frame);
-  if (ActiveMonitor() != nullptr && ActiveMonitor()->Present(frame) == Monitor::Viewer::Gone) ViewerGone();
+  if (ActiveMonitor() != nullptr) ApplyViewerInput(ActiveMonitor()->Present(frame));
   host.pacer.FrameReady(host.framesPresented, MonotonicNow());
   WaitForEndOfFrame();
   ++host.framesPresented;
-}
-
-void ControlPace(PaceControl control) {
-  const int shown = host.framesPresented;
-  const std::int64_t now = MonotonicNow();
-  switch (control) {
-    case PaceControl::TogglePause:
-      host.pacer.TogglePause(shown, now);
-      break;
-    case PaceControl::Step:
-      host.pacer.Step();
-      break;
-    case PaceControl::Slower:
-      host.pacer.Slower(shown, now);
-      break;
-    case PaceControl::Faster:
-      host.pacer.Faster(shown, now);
-      break;
-    case PaceControl::StartingRate:
-      host.pacer.BackToStartingRate(shown, now);
-      break;
-  }
 }
 
 int LateFrames() { return host.pacer.LateFrames(); }

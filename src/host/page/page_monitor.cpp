@@ -8,12 +8,12 @@ namespace {
 
 class PageMonitor final : public platform::Monitor {
  public:
-  void Open() override { platform::page::ShowGraphics(); }
+  void Open(platform::RunSeed) override { platform::page::ShowGraphics(); }
   // The page shows the frame when it is due and keeps it while it is paused, so a viewer who
   // leaves ends the worker with the page rather than telling the run.
-  Viewer Present(platform::FramePixels frame) override {
+  platform::ViewerInput Present(platform::FramePixels frame) override {
     platform::page::ShowFrame(frame);
-    return Viewer::Watching;
+    return {};
   }
   void Close() override { platform::page::ShowText(); }
   void Abandon() noexcept override { platform::page::ShowText(); }

@@ -39,24 +39,24 @@ class TerminalMonitor final : public platform::Monitor {
         environment_(ProcessEnvironment()),
         requested_(RequestedGraphics(options.terminalGraphics, environment_)) {}
 
-  void Open() override {
+  void Open(platform::RunSeed) override {
     terminal::OpenScreen();
     terminal::SuppressEcho();
     // A job started in the background takes the screen when it is brought forward.
     if (terminal::InForeground()) TakeScreen();
   }
 
-  Viewer Present(platform::FramePixels frame) override {
-    if (!AnswerKeys()) return Viewer::Gone;
-    Draw(frame, false);
-    return Viewer::Watching;
+  platform::ViewerInput Present(platform::FramePixels frame) override {
+    platform::ViewerInput input = ReadKeys();
+    if (!input.left) Draw(frame, false);
+    return input;
   }
 
   // A frame held on show is drawn again only where the screen lost it.
-  Viewer Idle(platform::FramePixels frame) override {
-    if (!AnswerKeys()) return Viewer::Gone;
-    Draw(frame, true);
-    return Viewer::Watching;
+  platform::ViewerInput Idle(platform::FramePixels frame) override {
+    platform::ViewerInput input = ReadKeys();
+    if (!input.left) Draw(frame, true);
+    return input;
   }
 
   void Close() override {
@@ -72,18 +72,21 @@ class TerminalMonitor final : public platform::Monitor {
   }
 
  private:
-  // The viewer's keys since the last look; false once a quit key was pressed. Every other key
-  // is read and dropped, so that it does not reach the shell after the run.
-  bool AnswerKeys() {
-    if (quit_) return false;
+  // The viewer's keys since the last look; left for good once a quit key was pressed. Every
+  // other key is read and dropped, so that it does not reach the shell after the run.
+  platform::ViewerInput ReadKeys() {
+    platform::ViewerInput input;
+    input.left = quit_;
+    if (quit_) return input;
     for (const ViewerAction action : keys_.Feed(terminal::TakeTypedBytes())) {
       if (action == ViewerAction::Quit) {
         quit_ = true;
-        return false;
+        input.left = true;
+        return input;
       }
-      if (const auto control = PaceControlOf(action)) platform::ControlPace(*control);
+      if (const auto control = PaceControlOf(action)) input.pacing.push_back(*control);
     }
-    return true;
+    return input;
   }
 
   void Draw(platform::FramePixels frame, bool onlyWhereLost) {

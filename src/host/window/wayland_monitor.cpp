@@ -57,7 +57,9 @@ class WaylandMonitor final : public platform::Monitor {
  public:
   explicit WaylandMonitor(const MonitorOptions& options) : options_(options) {}
 
-  void Open() override {
+  void Open(platform::RunSeed seed) override {
+    // The screenshots name the run on show.
+    seed_ = seed;
     // As large as --scale asks or as fits the output; where the window goes is the compositor's.
     const auto chooseSize = [&](int areaWidth, int areaHeight) {
       const PixelRect size = areaWidth > 0 && areaHeight > 0
@@ -73,35 +75,36 @@ class WaylandMonitor final : public platform::Monitor {
     Draw(Black());
   }
 
-  Viewer Present(platform::FramePixels frame) override {
-    if (!window_) return Viewer::Gone;
-    if (!HandleEvents()) {
+  platform::ViewerInput Present(platform::FramePixels frame) override {
+    platform::ViewerInput input;
+    if (!window_ || !HandleEvents(input.pacing)) {
       window_.reset();
-      return Viewer::Gone;
+      input.left = true;
+      return input;
     }
     Draw(frame);
     ++shownFrame_;
     ShowTitle();
     KeepScreenAwake();
-    return Viewer::Watching;
+    return input;
   }
 
-  Viewer Idle(platform::FramePixels frame) override {
-    if (!window_) return Viewer::Gone;
-    if (!HandleEvents()) {
+  platform::ViewerInput Idle(platform::FramePixels frame) override {
+    platform::ViewerInput input;
+    if (!window_ || !HandleEvents(input.pacing)) {
       window_.reset();
-      return Viewer::Gone;
+      input.left = true;
+      return input;
     }
     // A new size while the frame is held is answered now, not with the next frame.
     if (repaint_) Draw(frame);
     ShowTitle();
     KeepScreenAwake();
-    return Viewer::Watching;
+    return input;
   }
 
-  void Restart(std::uint32_t seed) override {
-    // The screenshots name the run on show.
-    options_.seed = seed;
+  void Restart(platform::RunSeed seed) override {
+    seed_ = seed;
     shownFrame_ = -1;
     if (window_) Draw(Black());
   }
@@ -116,8 +119,9 @@ class WaylandMonitor final : public platform::Monitor {
     return platform::FramePixels(Pixels.data(), platform::ScreenBytes);
   }
 
-  // False once the viewer has closed the window. A compositor gone ends the run.
-  bool HandleEvents() {
+  // False once the viewer has closed the window; the pacing keys pressed meanwhile go to `pacing`.
+  // A compositor gone ends the run.
+  bool HandleEvents(std::vector<platform::PaceControl>& pacing) {
     std::string protocolError;
     if (!window_->Dispatch(protocolError)) {
       window_.reset();
@@ -135,7 +139,7 @@ class WaylandMonitor final : public platform::Monitor {
       if (*action == ViewerAction::Fullscreen) window_->SetFullscreen(!window_->Fullscreen());
       if (*action == ViewerAction::SaveFrame) SaveScreenshot(false);
       if (*action == ViewerAction::SaveWindow) SaveScreenshot(true);
-      if (const auto control = PaceControlOf(*action)) platform::ControlPace(*control);
+      if (const auto control = PaceControlOf(*action)) pacing.push_back(*control);
     }
     return true;
   }
@@ -160,7 +164,7 @@ class WaylandMonitor final : public platform::Monitor {
 
   void SaveScreenshot(bool asShown) {
     if (shownFrame_ < 0) return;
-    SetTitle(host::SaveScreenshot(options_, shownFrame_, asShown, [&](const std::filesystem::path& path) {
+    SetTitle(host::SaveScreenshot(options_, seed_, shownFrame_, asShown, [&](const std::filesystem::path& path) {
       if (asShown) {
         const platform::WaylandCanvas canvas = window_->Canvas();
         WriteRgbPng(path, canvas.width, canvas.height, canvas.pixels, canvas.stride);
@@ -199,6 +203,7 @@ class WaylandMonitor final : public platform::Monitor {
   }
 
   MonitorOptions options_;
+  platform::RunSeed seed_;
   std::optional<platform::WaylandWindow> window_;
   WindowLayout layout_;
   SharpScaler scaler_;

@@ -72,7 +72,9 @@ class WindowMonitor final : public platform::Monitor {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
-  void Open() override {
+  void Open(platform::RunSeed seed) override {
+    // The screenshots name the run on show.
+    seed_ = seed;
     // X11's own window surface sends just the rectangles asked for; the GPU texture SDL would
     // put in its place uploads and draws the whole window for each update (and under a virtual
     // X server runs OpenGL on the CPU).
@@ -117,46 +119,49 @@ class WindowMonitor final : public platform::Monitor {
     ShowBlack();
   }
 
-  Viewer Present(platform::FramePixels frame) override {
+  platform::ViewerInput Present(platform::FramePixels frame) override {
     if (const std::string lost = platform::TakeWindowError(); !lost.empty())
       throw platform::HostError("lost the window: " + lost);
-    if (window_ == nullptr) return Viewer::Gone;
-    if (!HandleEvents() || PreviewGone()) {
+    platform::ViewerInput input;
+    if (window_ == nullptr || !HandleEvents(input.pacing) || PreviewGone()) {
       Destroy();
-      return Viewer::Gone;
+      input.left = true;
+      return input;
     }
     if (preview_ != nullptr) painter_.ResendAll();
     Draw(frame);
     ++shownFrame_;
     ShowTitle();
     screenAwake_.Keep(window_, !foreign_ && !platform::CurrentPace().paused);
-    return Viewer::Watching;
+    return input;
   }
 
-  Viewer Idle(platform::FramePixels frame) override {
+  platform::ViewerInput Idle(platform::FramePixels frame) override {
     if (const std::string lost = platform::TakeWindowError(); !lost.empty())
       throw platform::HostError("lost the window: " + lost);
-    if (window_ == nullptr) return Viewer::Gone;
+    platform::ViewerInput input;
+    input.left = window_ == nullptr;
+    if (input.left) return input;
     // A frame held long shows nothing new to fail on: a window that is not ours is asked after.
     if (foreign_ && !platform::WindowStillThere(window_)) {
       const std::string lost = platform::TakeWindowError();
       throw platform::HostError("lost the window: " + (lost.empty() ? std::string("destroyed from outside") : lost));
     }
-    if (!HandleEvents() || PreviewGone()) {
+    if (!HandleEvents(input.pacing) || PreviewGone()) {
       Destroy();
-      return Viewer::Gone;
+      input.left = true;
+      return input;
     }
     // A resize or an expose while the frame is held is answered now, not with the next frame.
     if (preview_ != nullptr) painter_.ResendAll();
     if (painter_.Pending()) Draw(frame);
     ShowTitle();
     screenAwake_.Keep(window_, !foreign_ && !platform::CurrentPace().paused);
-    return Viewer::Watching;
+    return input;
   }
 
-  void Restart(std::uint32_t seed) override {
-    // The screenshots name the run on show.
-    options_.seed = seed;
+  void Restart(platform::RunSeed seed) override {
+    seed_ = seed;
     shownFrame_ = -1;
     if (window_ == nullptr) return;
     static constexpr std::array<std::uint8_t, platform::ScreenBytes> Black{};
@@ -244,8 +249,8 @@ class WindowMonitor final : public platform::Monitor {
     Draw(platform::FramePixels(Black.data(), platform::ScreenBytes));
   }
 
-  // False once the viewer has closed the window.
-  bool HandleEvents() {
+  // False once the viewer has closed the window; the pacing keys pressed meanwhile go to `pacing`.
+  bool HandleEvents(std::vector<platform::PaceControl>& pacing) {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
       if (event.type == SDL_QUIT || EndsScreensaver(event)) return false;
@@ -269,24 +274,25 @@ class WindowMonitor final : public platform::Monitor {
       // read, SDL's present state may already have them released.
       if (event.type == SDL_KEYDOWN) typingModifiers_ = event.key.keysym.mod;
       if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
-        if (const auto key = KeyOfPress(event.key.keysym); key && !Answer(*key)) return false;
+        if (const auto key = KeyOfPress(event.key.keysym); key && !Answer(*key, pacing)) return false;
       }
       if (event.type == SDL_TEXTINPUT && !ShortcutModifiersHeldForText(typingModifiers_)) {
-        if (const auto key = KeyOfText(event.text.text); key && !Answer(*key)) return false;
+        if (const auto key = KeyOfText(event.text.text); key && !Answer(*key, pacing)) return false;
       }
     }
     return true;
   }
 
   // Does what `key` does in the window; false for a key that ends the run.
-  bool Answer(Key key) {
+  // False for the quit key; a pacing key goes to `pacing`.
+  bool Answer(Key key, std::vector<platform::PaceControl>& pacing) {
     const auto action = ActionOf(key, KeyPlace::Window);
     if (!action) return true;
     if (*action == ViewerAction::Quit) return false;
     if (*action == ViewerAction::Fullscreen) ToggleFullscreen();
     if (*action == ViewerAction::SaveFrame) SaveScreenshot(false);
     if (*action == ViewerAction::SaveWindow) SaveScreenshot(true);
-    if (const auto control = PaceControlOf(*action)) platform::ControlPace(*control);
+    if (const auto control = PaceControlOf(*action)) pacing.push_back(*control);
     return true;
   }
 
@@ -312,7 +318,7 @@ class WindowMonitor final : public platform::Monitor {
   void SaveScreenshot(bool asShown) {
     if (shownFrame_ < 0) return;
     const std::string note =
-        host::SaveScreenshot(options_, shownFrame_, asShown, [&](const std::filesystem::path& path) {
+        host::SaveScreenshot(options_, seed_, shownFrame_, asShown, [&](const std::filesystem::path& path) {
           if (asShown)
             WriteWindowPng(window_, path);
           else
@@ -337,6 +343,7 @@ class WindowMonitor final : public platform::Monitor {
   }
 
   MonitorOptions options_;
+  platform::RunSeed seed_;
   SDL_Window* window_ = nullptr;
   bool foreign_ = false;                   // window_ is another program's: SDL neither destroys nor unmaps it
   void* preview_ = nullptr;                // the window of a screensaver's preview, or null

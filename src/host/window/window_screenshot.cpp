@@ -8,11 +8,12 @@
 
 namespace dotsphere::host {
 
-std::string SaveScreenshot(const MonitorOptions& options, int shownFrame, bool asShown,
+std::string SaveScreenshot(const MonitorOptions& options, platform::RunSeed seed, int shownFrame, bool asShown,
                            const std::function<void(const std::filesystem::path&)>& write) {
+  // A run placed from the time of day cannot be made again: its name claims no seed.
+  const std::string run = seed ? "-" + std::to_string(*seed) : "";
   char name[64];
-  std::snprintf(name, sizeof name, "dotsphere-%u-frame-%03d%s.png", static_cast<unsigned>(options.seed), shownFrame,
-                asShown ? "-window" : "");
+  std::snprintf(name, sizeof name, "dotsphere%s-frame-%03d%s.png", run.c_str(), shownFrame, asShown ? "-window" : "");
   const std::filesystem::path path = options.screenshotFolder / name;
   try {
     if (!options.screenshotFolder.empty()) {
