@@ -4,6 +4,7 @@
 
 #include "host/output/escape_controls.hpp"
 #include "system/process.hpp"
+#include "system/tty/tty_escapes.hpp"
 #include "system/tty/tty_modes.hpp"
 
 namespace dotsphere::host {
@@ -35,7 +36,8 @@ void ProgressLine::Show(const std::string& text) {
   // Marked before it is written: a signal that ends the run as soon as the line shows (or while
   // it is being written) must find it to erase. Erasing a line not yet shown is harmless.
   platform::terminal::SetErrorLineShown(true);
-  std::fprintf(stderr, "\rdotsphere: %s\033[K", text.c_str());
+  const std::string_view erase = platform::terminal::escapes::EraseToLineEnd;
+  std::fprintf(stderr, "\rdotsphere: %s%.*s", text.c_str(), static_cast<int>(erase.size()), erase.data());
   std::fflush(stderr);
   shown_ = true;
   lastShown_ = now;
@@ -43,7 +45,8 @@ void ProgressLine::Show(const std::string& text) {
 
 void ProgressLine::Clear() noexcept {
   if (!shown_) return;
-  std::fputs("\r\033[K", stderr);
+  const std::string_view erase = platform::terminal::escapes::EraseToLineEnd;
+  std::fprintf(stderr, "\r%.*s", static_cast<int>(erase.size()), erase.data());
   std::fflush(stderr);
   // Only once it is erased: a signal before then erases it itself.
   platform::terminal::SetErrorLineShown(false);

@@ -1,9 +1,11 @@
 #include <vector>
 
-#include "host/terminal/terminal_escapes.hpp"
 #include "host/terminal/terminal_painter.hpp"
+#include "system/tty/tty_escapes.hpp"
 
 namespace dotsphere::host {
+
+namespace escapes = platform::terminal::escapes;
 
 namespace {
 

@@ -5,11 +5,13 @@
 
 #include "host/terminal/kitty_encoder.hpp"
 #include "host/terminal/sixel_encoder.hpp"
-#include "host/terminal/terminal_escapes.hpp"
 #include "host/terminal/terminal_painter.hpp"
 #include "host/terminal/terminal_pixels.hpp"
+#include "system/tty/tty_escapes.hpp"
 
 namespace dotsphere::host {
+
+namespace escapes = platform::terminal::escapes;
 
 namespace {
 

@@ -8,10 +8,12 @@
 
 #include "host/output/png_chunks.hpp"
 #include "host/picture/palette.hpp"
-#include "host/terminal/terminal_escapes.hpp"
 #include "platform/host_seam.hpp"
+#include "system/tty/tty_escapes.hpp"
 
 namespace dotsphere::host {
+
+namespace escapes = platform::terminal::escapes;
 
 namespace {
 

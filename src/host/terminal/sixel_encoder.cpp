@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "host/terminal/terminal_cells.hpp"
-#include "host/terminal/terminal_escapes.hpp"
+#include "system/tty/tty_escapes.hpp"
 
 namespace dotsphere::host {
+
+namespace escapes = platform::terminal::escapes;
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "host/terminal/terminal_escapes.hpp"
 #include "platform/host_seam.hpp"
+#include "system/tty/tty_tokenizer.hpp"
 
 namespace dotsphere::host {
 
@@ -87,36 +87,44 @@ bool InsideMultiplexer(const EnvironmentLookup& environment) {
 }
 
 TerminalAnswers ParseTerminalAnswers(std::string_view reply) {
-  TerminalAnswers answers;
-  for (std::size_t at = reply.find('\x1b'); at != std::string_view::npos; at = reply.find('\x1b', at + 1)) {
-    const std::string_view rest = reply.substr(at);
-    if (rest.starts_with(escapes::KittyGraphicsAnswer)) {
-      const std::size_t end = rest.find(escapes::StringTerminator, 1);
-      const std::string_view body = rest.substr(0, end);
-      if (end != std::string_view::npos && body.find(";OK") != std::string_view::npos) answers.kitty = true;
-    } else if (rest.starts_with(escapes::PrimaryDeviceAttributesAnswer)) {
-      const std::size_t end = rest.find('c');
-      if (end == std::string_view::npos) continue;
-      const std::size_t start = escapes::PrimaryDeviceAttributesAnswer.size();
-      Parameters parameters(rest.substr(start, end - start));
-      parameters.Next();  // the terminal's class
-      for (int value = parameters.Next(); value >= 0; value = parameters.Next())
-        if (value == 4) answers.sixel = true;
-      answers.answered = true;
-    } else if (rest.starts_with(escapes::TextAreaPixelsAnswer)) {
-      const std::size_t end = rest.find('t');
-      if (end == std::string_view::npos) continue;
-      const std::size_t start = escapes::TextAreaPixelsAnswer.size();
-      Parameters parameters(rest.substr(start, end - start));
-      const int height = parameters.Next();
-      const int width = parameters.Next();
-      if (height > 0 && width > 0 && height <= 65535 && width <= 65535) {
-        answers.pixelHeight = height;
-        answers.pixelWidth = width;
+  // Whatever else the reply holds, and an answer it ends in the middle of, say nothing.
+  struct Reader final : platform::terminal::TokenReceiver {
+    void Take(const platform::terminal::InputToken& token) override {
+      if (token.kind == platform::terminal::TokenKind::Unfinished) return;
+      const std::string_view body = AnswerBody(token);
+      switch (token.answer) {
+        case platform::terminal::Answer::KittyGraphics:
+          if (body.find(";OK") != std::string_view::npos) answers.kitty = true;
+          break;
+        case platform::terminal::Answer::DeviceAttributes: {
+          Parameters parameters(body);
+          parameters.Next();  // the terminal's class
+          for (int value = parameters.Next(); value >= 0; value = parameters.Next())
+            if (value == 4) answers.sixel = true;
+          answers.answered = true;
+          break;
+        }
+        case platform::terminal::Answer::TextAreaPixels: {
+          Parameters parameters(body);
+          const int height = parameters.Next();
+          const int width = parameters.Next();
+          if (height > 0 && width > 0 && height <= 65535 && width <= 65535) {
+            answers.pixelHeight = height;
+            answers.pixelWidth = width;
+          }
+          break;
+        }
+        case platform::terminal::Answer::None:
+          break;
       }
     }
-  }
-  return answers;
+    TerminalAnswers answers;
+  };
+  Reader reader;
+  platform::terminal::InputTokenizer tokenizer;
+  for (const char byte : reply) tokenizer.Feed(byte, reader);
+  tokenizer.Finish(reader);
+  return reader.answers;
 }
 
 bool ShouldQueryTerminal(TerminalGraphics requested, bool insideMultiplexer, bool pixelSizeKnown) {

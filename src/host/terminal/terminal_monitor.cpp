@@ -6,15 +6,17 @@
 #include <string_view>
 
 #include "host/terminal/terminal_environment.hpp"
-#include "host/terminal/terminal_escapes.hpp"
 #include "host/terminal/terminal_keys.hpp"
 #include "host/terminal/terminal_painter.hpp"
 #include "host/terminal/terminal_pixels.hpp"
+#include "system/tty/tty_escapes.hpp"
 #include "system/tty/tty_input.hpp"
 #include "system/tty/tty_modes.hpp"
 #include "system/tty/tty_screen.hpp"
 
 namespace dotsphere::host {
+
+namespace escapes = platform::terminal::escapes;
 
 namespace {
 

@@ -16,6 +16,7 @@
 
 #include "system/posix/signals_held.hpp"
 #include "system/tty/tty_answers.hpp"
+#include "system/tty/tty_escapes.hpp"
 
 namespace dotsphere::platform::terminal {
 
@@ -90,8 +91,8 @@ void ReleaseScreen() noexcept {
   }
   if (errorLineShown != 0) {
     errorLineShown = 0;
-    constexpr std::string_view EraseLine = "\r\033[K";
-    WriteWithoutWaiting(STDERR_FILENO, EraseLine.data(), EraseLine.size());
+    WriteWithoutWaiting(STDERR_FILENO, "\r", 1);
+    WriteWithoutWaiting(STDERR_FILENO, escapes::EraseToLineEnd.data(), escapes::EraseToLineEnd.size());
   }
 }
 

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <string_view>
 
+#include "system/tty/tty_tokenizer.hpp"
+
 namespace dotsphere::platform::terminal {
 
-class AnswerFilter {
+class AnswerFilter final : private TokenReceiver {
  public:
   // One byte read from the terminal.
   void Feed(char byte) noexcept;
@@ -25,16 +27,11 @@ class AnswerFilter {
   std::string_view Keys() const noexcept { return {keys_.data(), keysLength_}; }
 
  private:
-  enum class State { Ground, Escape, ControlSequence, ApplicationString, ApplicationStringEscape };
-
+  void Take(const InputToken& token) override;
   void Append(std::string_view bytes, bool answer) noexcept;
-  void EndSequence() noexcept;
-  void Keep(char byte) noexcept;
 
-  State state_ = State::Ground;
+  InputTokenizer tokenizer_;
   bool complete_ = false;
-  std::array<char, 256> pending_{};  // the escape sequence being read
-  std::size_t pendingLength_ = 0;
   std::array<char, 1024> answers_{};
   std::size_t answersLength_ = 0;
   std::array<char, 1024> keys_{};  // more typed while the terminal is asked is lost

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "system/tty/tty_answers.hpp"
+#include "system/tty/tty_escapes.hpp"
 #include "system/windows/tty_console.hpp"
 #include "system/windows/wide_path.hpp"
 
@@ -151,8 +152,8 @@ void GiveBack() noexcept {
   if (length > 0) Write(Output(), restoreSequence.data(), length);
   AwaitAnswers();
   if (InterlockedExchange(&errorLineShown, 0) != 0) {
-    constexpr std::string_view EraseLine = "\r\033[K";
-    Write(GetStdHandle(STD_ERROR_HANDLE), EraseLine.data(), EraseLine.size());
+    Write(GetStdHandle(STD_ERROR_HANDLE), "\r", 1);
+    Write(GetStdHandle(STD_ERROR_HANDLE), escapes::EraseToLineEnd.data(), escapes::EraseToLineEnd.size());
   }
   if (saved.output) {
     SetConsoleCursorInfo(Output(), &saved.cursor);

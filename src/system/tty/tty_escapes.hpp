@@ -1,10 +1,10 @@
 #pragma once
-// Every control sequence the terminal monitor writes, by name.
+// Every control sequence the program writes to a terminal or reads from one, by name.
 
 #include <string>
 #include <string_view>
 
-namespace dotsphere::host::escapes {
+namespace dotsphere::platform::terminal::escapes {
 
 inline constexpr std::string_view EnterAlternateScreen = "\x1b[?1049h";
 inline constexpr std::string_view LeaveAlternateScreen = "\x1b[?1049l";
@@ -23,12 +23,17 @@ inline constexpr std::string_view EndSynchronizedOutput = "\x1b[?2026l";
 // String terminator: ends a device-control or application string (a sixel or kitty image) cut
 // off halfway; an ESC also cancels a control sequence in progress, and alone it does nothing.
 inline constexpr std::string_view StringTerminator = "\x1b\\";
+// Erases from the cursor to the end of its line: after a carriage return, the whole line (a
+// progress line's).
+inline constexpr std::string_view EraseToLineEnd = "\x1b[K";
 
-// Queries, each with the start of its answer.
+// Queries, each with how its answer starts and ends.
 inline constexpr std::string_view PrimaryDeviceAttributesQuery = "\x1b[c";
 inline constexpr std::string_view PrimaryDeviceAttributesAnswer = "\x1b[?";  // ... ; 4 ; ... c: sixel
+inline constexpr std::string_view PrimaryDeviceAttributesAnswerEnd = "c";
 inline constexpr std::string_view TextAreaPixelsQuery = "\x1b[14t";
 inline constexpr std::string_view TextAreaPixelsAnswer = "\x1b[4;";  // height ; width t
+inline constexpr std::string_view TextAreaPixelsAnswerEnd = "t";
 // A one-pixel image that is checked but not kept; a terminal that knows the protocol answers
 // "ESC _ G i=31 ; OK ESC \".
 inline constexpr std::string_view KittyGraphicsQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
@@ -56,4 +61,4 @@ inline std::string Foreground24Bit(int red, int green, int blue) {
 
 inline std::string Foreground256(int index) { return "\x1b[38;5;" + std::to_string(index) + "m"; }
 
-}  // namespace dotsphere::host::escapes
+}  // namespace dotsphere::platform::terminal::escapes
