@@ -19,6 +19,7 @@
 
 #include "system/posix/file_kind.hpp"
 #include "system/posix/signals_held.hpp"
+#include "system/temporary_name.hpp"
 
 namespace dotsphere::platform {
 
@@ -113,8 +114,6 @@ std::optional<Commit> ExchangeWithReplaced(Slot& entry, const std::string& name)
   return Commit{};
 }
 
-// Short and random, so that it fits beside any legal name and a temporary left by a killed run
-// never stands in the way.
 std::string RandomName() {
   static constexpr std::string_view Letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::array<unsigned char, 8> noise{};
@@ -122,15 +121,9 @@ std::string RandomName() {
     // Without the kernel's generator, the clock and the address space still differ per run.
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    auto mixed = static_cast<unsigned long long>(now.tv_nsec) ^ reinterpret_cast<std::uintptr_t>(&now);
-    for (unsigned char& byte : noise) {
-      mixed = mixed * 6364136223846793005ULL + 1442695040888963407ULL;
-      byte = static_cast<unsigned char>(mixed >> 56);
-    }
+    NoiseFromSeed(static_cast<unsigned long long>(now.tv_nsec) ^ reinterpret_cast<std::uintptr_t>(&now), noise);
   }
-  std::string name = ".dotsphere-";
-  for (unsigned char byte : noise) name += Letters[byte % Letters.size()];
-  return name;
+  return TemporaryName(noise, Letters);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "system/temporary_name.hpp"
 #include "system/windows/wide_path.hpp"
 
 namespace dotsphere::platform {
@@ -46,23 +47,15 @@ int Register(std::wstring path) {
   return -1;
 }
 
-// Short and random, so that it fits beside any legal name and a temporary left by a killed run
-// never stands in the way.
 std::string RandomName() {
+  // Lower case only: Windows names do not tell the cases apart.
   static constexpr std::string_view Letters = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::array<unsigned char, 10> noise{};
   if (BCryptGenRandom(nullptr, noise.data(), static_cast<ULONG>(noise.size()), BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) {
     // Without the system's generator, the clock and the process still differ per run.
-    unsigned long long mixed = GetTickCount64() ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 32);
-    for (unsigned char& byte : noise) {
-      mixed = mixed * 6364136223846793005ULL + 1442695040888963407ULL;
-      byte = static_cast<unsigned char>(mixed >> 56);
-    }
+    NoiseFromSeed(GetTickCount64() ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 32), noise);
   }
-  // Lower case only: Windows names do not tell the cases apart.
-  std::string name = ".dotsphere-";
-  for (unsigned char byte : noise) name += Letters[byte % Letters.size()];
-  return name;
+  return TemporaryName(noise, Letters);
 }
 
 }  // namespace
