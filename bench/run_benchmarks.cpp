@@ -120,7 +120,7 @@ class FrameKeeper : public platform::FrameObserver {
 // from, black around it, or the frame itself.
 std::vector<std::uint8_t> ExpectedRgb(const std::vector<std::uint8_t>& frame, int width, int height) {
   if (width != platform::ScreenWidth || height != platform::ScreenHeight)
-    return testing_support::SharpUpscale(platform::FramePixels(frame.data(), frame.size()), width, height);
+    return testing_support::SharpUpscale(frame, width, height);
   std::vector<std::uint8_t> rgb;
   rgb.reserve(frame.size() * 3);
   for (std::uint8_t index : frame) {

@@ -52,10 +52,10 @@ using Clock = std::chrono::steady_clock;
 // Loose: the states waited for come within milliseconds on an idle machine.
 constexpr auto Patience = std::chrono::seconds(20);
 
-// Reads the terminal's master side into `seen` until `marker` appears after `from`.
-bool ReadUntil(int master, std::string& seen, std::string_view marker, std::size_t from = 0) {
+// Reads the terminal's master side into `seen` until `done` holds; false after Patience.
+bool ReadWhile(int master, std::string& seen, const std::function<bool()>& done) {
   const auto deadline = Clock::now() + Patience;
-  while (seen.find(marker, from) == std::string::npos) {
+  while (!done()) {
     if (Clock::now() > deadline) return false;
     pollfd watched{master, POLLIN, 0};
     if (poll(&watched, 1, 50) <= 0) continue;
@@ -65,6 +65,11 @@ bool ReadUntil(int master, std::string& seen, std::string_view marker, std::size
     seen.append(buffer, static_cast<std::size_t>(count));
   }
   return true;
+}
+
+// Reads the terminal's master side into `seen` until `marker` appears after `from`.
+bool ReadUntil(int master, std::string& seen, std::string_view marker, std::size_t from = 0) {
+  return ReadWhile(master, seen, [&] { return seen.find(marker, from) != std::string::npos; });
 }
 
 std::string ProcFile(int pid, const char* name) {
@@ -245,21 +250,6 @@ TEST(TerminalMonitor, ALoopRunsOnPastTheLastFrameUntilASignalEndsIt) {
   EXPECT_GT(frames, 2 * AnimationFrames);
   EXPECT_EQ(result.process.exitStatus, platform::ExitOnSignal(SIGTERM));
   ExpectTerminalGivenBack(result, TerminalGivenBackCutShort, seen);
-}
-
-// Reads the terminal's master side into `seen` until `done` holds; false after Patience.
-bool ReadWhile(int master, std::string& seen, const std::function<bool()>& done) {
-  const auto deadline = Clock::now() + Patience;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    pollfd watched{master, POLLIN, 0};
-    if (poll(&watched, 1, 50) <= 0) continue;
-    char buffer[4096];
-    const ssize_t count = read(master, buffer, sizeof buffer);
-    if (count <= 0) return false;
-    seen.append(buffer, static_cast<std::size_t>(count));
-  }
-  return true;
 }
 
 bool Exists(const std::filesystem::path& path) {

@@ -415,8 +415,7 @@ TEST_P(LossyRecording, ShowsEveryFrameSharplyScaledAtItsTime) {
   ASSERT_EQ(decoded.size(), expected.size());
   double least = INFINITY;
   for (int i = 0; i < Frames; ++i) {
-    const std::vector<std::uint8_t> upscaled = testing_support::SharpUpscale(
-        platform::FramePixels(expected[i].data(), platform::ScreenBytes), c.width, c.height);
+    const std::vector<std::uint8_t> upscaled = testing_support::SharpUpscale(expected[i], c.width, c.height);
     least =
         std::min(least, testing_support::Psnr(testing_support::SquaredError(decoded[i], upscaled), decoded[i].size()));
   }

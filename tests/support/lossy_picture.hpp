@@ -9,21 +9,19 @@
 
 #include "host/picture/picture_layout.hpp"
 #include "host/picture/sharp_scaler.hpp"
-#include "platform/host_seam.hpp"
+#include "window_picture.hpp"
 
 namespace dotsphere::testing_support {
 
 // The frame (palette indices) as the window would show it in a window of that size: sharply
 // scaled, black around it, as packed RGB.
-inline std::vector<std::uint8_t> SharpUpscale(platform::FramePixels frame, int width, int height) {
+inline std::vector<std::uint8_t> SharpUpscale(const std::vector<std::uint8_t>& frame, int width, int height) {
   const host::WindowLayout layout = host::LayoutPicture(width, height, host::Aspect::Original);
   host::SharpScaler scaler;
   scaler.Configure(layout);
-  std::vector<std::uint32_t> argb(static_cast<std::size_t>(width) * height, 0xFF000000u);
-  scaler.Render(frame, argb.data() + static_cast<std::ptrdiff_t>(layout.picture.y) * width + layout.picture.x, width);
   std::vector<std::uint8_t> rgb;
-  rgb.reserve(argb.size() * 3);
-  for (std::uint32_t pixel : argb)
+  rgb.reserve(static_cast<std::size_t>(width) * height * 3);
+  for (std::uint32_t pixel : WindowPicture(frame, width, height, layout, scaler))
     rgb.insert(rgb.end(), {static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
                            static_cast<std::uint8_t>(pixel)});
   return rgb;
