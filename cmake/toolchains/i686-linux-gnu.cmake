@@ -2,12 +2,10 @@
 # (dpkg --add-architecture i386): the x87 back end on a 32-bit machine. An x86-64 kernel
 # built to run 32-bit programs runs the tests itself, on the real processor; elsewhere they
 # run under qemu-i386. DOTSPHERE_I686_EMULATOR=ON chooses qemu-i386 all the same.
-set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
-set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
-set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig")
+set(dotsphere_cross_triplet i686-linux-gnu)
+set(dotsphere_cross_multiarch i386-linux-gnu)
+include("${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake")
 
 # Whether this kernel runs a 32-bit x86 program: build the smallest one and start it.
 if(NOT DEFINED DOTSPHERE_I686_EMULATOR)
