@@ -627,5 +627,40 @@ INSTANTIATE_TEST_SUITE_P(
                                }}),
     [](const testing::TestParamInfo<ComingBack>& info) { return std::string(info.param.what); });
 
+// A brush against the mouse moves it by a pixel or two: the screensaver goes on.
+TEST_F(WindowsScreensaverTest, GoesOnWhenTheMouseIsNudged) {
+  ASSERT_TRUE(x11.MovePointer(400, 300));
+  bool ended = false;
+  const ProcessResult result = RunScreensaver({"/s", "--seed", std::to_string(Seed), "--rate", Rate}, [&](int pid) {
+    const std::optional<Window> window = x11.WaitForWindow("dotsphere", Patience);
+    ASSERT_TRUE(window) << "no window appeared";
+    // Nudged again and again while the picture goes on changing, which shows that the run took
+    // the nudges in and went on: a window that went would change it once.
+    constexpr std::pair<int, int> Nudges[] = {{1, 0}, {2, 2}, {0, -2}, {-2, 1}, {-1, -1}, {0, 0}};
+    std::optional<Screenshot> last = x11.CaptureScreen();
+    ASSERT_TRUE(last);
+    int nudged = 0;
+    int changes = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          const auto [dx, dy] = Nudges[nudged++ % std::size(Nudges)];
+          if (!x11.MovePointer(400 + dx, 300 + dy)) return false;
+          std::optional<Screenshot> shot = x11.CaptureScreen();
+          if (shot && *shot != *last) {
+            ++changes;
+            last = std::move(shot);
+          }
+          return changes >= 8 && nudged >= 12;
+        },
+        Patience))
+        << "the picture stood still after " << nudged << " nudges of the mouse";
+    EXPECT_FALSE(Ended(pid)) << "a nudge of the mouse ended the screensaver";
+    ended = WaitUntil([&] { return x11.PressKeys("a") && WaitUntil([&] { return Ended(pid); }, 0.5); }, Patience);
+  });
+  EXPECT_TRUE(ended) << "a key did not end it";
+  EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak) << result.err;
+  EXPECT_EQ(result.err, "");
+}
+
 }  // namespace
 }  // namespace dotsphere

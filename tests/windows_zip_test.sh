@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Checks the Windows ZIP as a user receives it: every program in it (.exe, .scr) imports only
-# DLLs that every Windows 10 and 11 has. Wine brings DLLs of its own (zlib1.dll among them), so
-# a run under Wine would not notice one missing on Windows.
+# Checks the Windows ZIP as a user receives it: every program and library in it (.exe, .scr,
+# .dll) imports only DLLs that every Windows 10 and 11 has. Wine brings DLLs of its own
+# (zlib1.dll among them), so a run under Wine would not notice one missing on Windows.
 #   windows_zip_test.sh ZIP
 set -euo pipefail
 
@@ -32,7 +32,7 @@ while IFS= read -r -d '' program; do
     echo "windows zip test: ${program#"$unpacked"/} needs $dll, which Windows does not have" >&2
     failures=$((failures + 1))
   done <<<"$imports"
-done < <(find "$unpacked" -type f \( -iname '*.exe' -o -iname '*.scr' \) -print0)
+done < <(find "$unpacked" -type f \( -iname '*.exe' -o -iname '*.scr' -o -iname '*.dll' \) -print0)
 
 if [ "$programs" -eq 0 ]; then
   echo "windows zip test: no program in $zip" >&2
