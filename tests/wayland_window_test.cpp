@@ -11,8 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/picture/picture_layout.hpp"
@@ -52,16 +55,24 @@ bool ScreenshotSaved(const fs::path& folder) {
   return std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.ends_with(".png"); });
 }
 
-// Whether `shot` is the full redraw of one of the frames written so far, at the shot's size.
-bool ShowsAWrittenFrame(const WaylandScreenshot& shot, const fs::path& frames) {
+// Whether `shot` is the full redraw of one of the frames written so far, at the shot's size,
+// but for the `hidden` by `hidden` square at its top left corner.
+bool ShowsAWrittenFrame(const WaylandScreenshot& shot, const fs::path& frames, int hidden = 0) {
   const host::WindowLayout layout = host::LayoutPicture(shot.width, shot.height, host::Aspect::Original);
   host::SharpScaler scaler;
   scaler.Configure(layout);
   for (int frame = FramesWritten(frames) - 1; frame >= 0; --frame) {
     const auto decoded = testing_support::ReadPng((frames / testing_support::FrameFileName(frame)).string());
     if (!decoded || decoded->pixels.size() != platform::ScreenBytes) continue;
-    if (testing_support::WindowPicture(decoded->pixels, shot.width, shot.height, layout, scaler) == shot.pixels)
-      return true;
+    std::vector<std::uint32_t> expected =
+        testing_support::WindowPicture(decoded->pixels, shot.width, shot.height, layout, scaler);
+    std::vector<std::uint32_t> shown = shot.pixels;
+    for (int y = 0; y < std::min(hidden, shot.height); ++y) {
+      const auto row = static_cast<std::ptrdiff_t>(y) * shot.width;
+      std::fill_n(expected.begin() + row, std::min(hidden, shot.width), 0u);
+      std::fill_n(shown.begin() + row, std::min(hidden, shot.width), 0u);
+    }
+    if (expected == shown) return true;
   }
   return false;
 }
@@ -176,7 +187,8 @@ TEST_F(WaylandWindow, ACompositorThatGoesAwayEndsTheRunInOneLine) {
 
 // weston in a window of a private X server: a compositor with a seat, whose keyboard is the X
 // server's, so that keys pressed in weston's X window reach the program's Wayland window, which
-// has no X display of its own.
+// has no X display of its own. The compositor's protocol log shows what the window was told
+// and what it asked for.
 class WaylandSeat : public testing::Test {
  protected:
   void SetUp() override {
@@ -188,11 +200,37 @@ class WaylandSeat : public testing::Test {
     ASSERT_TRUE(WaitUntil([&] { return !x11.TopLevelWindows().empty(); }, Patience)) << "weston shows no window";
     compositorWindow = x11.TopLevelWindows().front();
     x11.Focus(compositorWindow);
+    ASSERT_TRUE(wayland->FollowProtocol()) << "weston's protocol log cannot be followed";
   }
 
-  // Presses `keys` until `answered`: a key may come before the window has the keyboard.
-  bool PressUntil(const std::string& keys, const std::function<bool()>& answered) {
-    return WaitUntil([&] { return x11.PressKeys(keys) && WaitUntil(answered, 2); }, Patience);
+  // The protocol log's lines that hold each of `parts`, oldest first.
+  std::vector<std::string> Messages(std::initializer_list<std::string_view> parts) const {
+    std::vector<std::string> found;
+    std::istringstream log(wayland->ProtocolLog());
+    for (std::string line; std::getline(log, line);)
+      if (std::all_of(parts.begin(), parts.end(),
+                      [&](std::string_view part) { return line.find(part) != std::string::npos; }))
+        found.push_back(line);
+    return found;
+  }
+
+  // What the window last asked for or was told of `message`, arguments and all; empty before.
+  std::string Latest(const char* direction, const char* message) const {
+    const std::vector<std::string> found = Messages({direction, " xdg_toplevel@", message});
+    return found.empty() ? std::string() : found.back().substr(found.back().find(message));
+  }
+
+  std::string Title() const { return Latest(" rq ", ".set_title("); }
+
+  // Presses `keys` once the window has the keyboard, again only when the compositor handed the
+  // window no key: a press may come before weston's X window has the server's keyboard, and one
+  // pressed twice would switch or step twice.
+  bool Press(const std::string& keys) {
+    const auto keyEvents = [&] { return Messages({" ev wl_keyboard@", ".key("}).size(); };
+    if (!WaitUntil([&] { return !Messages({" ev wl_keyboard@", ".enter("}).empty(); }, Patience)) return false;
+    const std::size_t before = keyEvents();
+    return WaitUntil([&] { return x11.PressKeys(keys) && WaitUntil([&] { return keyEvents() > before; }, 5); },
+                     Patience);
   }
 
   testing_support::X11Session x11{800, 600};
@@ -203,27 +241,94 @@ class WaylandSeat : public testing::Test {
   const fs::path frames = scratch / "frames";
 };
 
-// The runs below hold each frame ten seconds: a failed step goes on to the end of the run's
-// lambda, which ends it, rather than leave it running.
-class WaylandQuitKeys : public WaylandSeat, public testing::WithParamInterface<const char*> {};
+// What a key is seen to do: the window closed, the window over the whole output and back, or
+// the title that tells the rate.
+enum class Answer { WindowCloses, Fullscreen, Windowed, Titled };
 
-// At a tenth of the rate a frame stays ten seconds: all 400 written means the run ended early,
-// the rest written unpaced.
-TEST_P(WaylandQuitKeys, EndTheRun) {
+struct KeyStep {
+  const char* keys;
+  Answer answer;
+  const char* title = "";
+};
+
+struct KeyCase {
+  const char* what;
+  std::vector<KeyStep> steps;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.what; }
+
+class WaylandKeys : public WaylandSeat, public testing::WithParamInterface<KeyCase> {
+ protected:
+  // Whether the window has shown `step`'s answer by the deadline.
+  bool Answered(const KeyStep& step) {
+    const auto fillsTheOutput = [&] { return Latest(" ev ", ".configure(").starts_with(".configure(640, 480,"); };
+    // Drawn in the whole output: the picture read back is a frame's full redraw at its size. The
+    // program sets no pointer image, so the compositor may go on drawing the one it had: the
+    // pointer is put in the corner, which the comparison leaves out.
+    const auto drawnFullscreen = [&] {
+      const std::optional<testing_support::Geometry> output = x11.GeometryOf(compositorWindow);
+      if (!output || !x11.MovePointer(output->x, output->y)) return false;
+      const std::optional<WaylandScreenshot> shot = wayland->CaptureScreen();
+      return shot && shot->width == 640 && ShowsAWrittenFrame(*shot, frames, 64);
+    };
+    switch (step.answer) {
+      case Answer::WindowCloses:
+        // The rest of the frames come unpaced once the window is closed.
+        return WaitUntil([&] { return FramesWritten(frames) == 400; }, Patience);
+      case Answer::Fullscreen:
+        return WaitUntil([&] { return fillsTheOutput() && drawnFullscreen(); }, Patience);
+      case Answer::Windowed:
+        return WaitUntil([&] { return !fillsTheOutput() && !drawnFullscreen(); }, Patience);
+      case Answer::Titled:
+        return WaitUntil([&] { return Title() == ".set_title(\"" + std::string(step.title) + "\")"; }, Patience);
+    }
+    return false;
+  }
+};
+
+// At a tenth of the rate a frame stays ten seconds, time enough for every step while the first
+// frame is on show. A failed step ends the run rather than leave it running.
+TEST_P(WaylandKeys, DoWhatTheyDoInAnXWindow) {
+  const KeyCase& c = GetParam();
+  const bool ends = c.steps.back().answer == Answer::WindowCloses;
   const ProcessResult result = testing_support::RunProcess(
-      {Program, "--display", "window", "--seed", "3", "--rate", "0.1", "--frames", frames},
+      {Program, "--display", "window", "--scale", "1", "--seed", "3", "--rate", "0.1", "--frames", frames},
       [&](int pid) {
         EXPECT_TRUE(WaitUntil([&] { return FramesWritten(frames) > 0; }, Patience));
-        EXPECT_TRUE(PressUntil(GetParam(), [&] { return FramesWritten(frames) == 400; })) << "the key was ignored";
-        EXPECT_TRUE(testing_support::AwaitEndOrKill(pid, Patience));
+        for (const KeyStep& step : c.steps) {
+          if (!Press(step.keys)) {
+            ADD_FAILURE() << step.keys << " never reached the window";
+            break;
+          }
+          if (!Answered(step)) {
+            ADD_FAILURE() << step.keys << " (step " << &step - c.steps.data() << "): no answer; last title " << Title()
+                          << ", last configure " << Latest(" ev ", ".configure(");
+            break;
+          }
+        }
+        if (!ends || HasFailure()) kill(pid, SIGTERM);
       },
       wayland->Environment());
-  EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak) << result.err;
-  EXPECT_EQ(result.out, "^C\n");
+  EXPECT_EQ(result.exitStatus, ends ? platform::ExitCtrlBreak : platform::ExitOnSignal(SIGTERM)) << result.err;
+  EXPECT_EQ(result.out, ends ? "^C\n" : "");
   EXPECT_EQ(result.err, "");
+  if (ends) {
+    EXPECT_EQ(FramesWritten(frames), 400) << "every frame is still made";
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, WaylandQuitKeys, testing::Values("q", "Escape"));
+INSTANTIATE_TEST_SUITE_P(
+    Keys, WaylandKeys,
+    testing::Values(KeyCase{"Q", {{"q", Answer::WindowCloses}}}, KeyCase{"Escape", {{"Escape", Answer::WindowCloses}}},
+                    KeyCase{"F11SwitchesFullscreenOnAndOff", {{"F11", Answer::Fullscreen}, {"F11", Answer::Windowed}}},
+                    // The starting rate is left out of the title.
+                    KeyCase{"BracketsStepTheRateAndBackspaceRestoresIt",
+                            {{"bracketright", Answer::Titled, "dotsphere - 0.2 Hz"},
+                             {"bracketright", Answer::Titled, "dotsphere - 0.4 Hz"},
+                             {"bracketleft", Answer::Titled, "dotsphere - 0.2 Hz"},
+                             {"BackSpace", Answer::Titled, "dotsphere"}}}),
+    [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.what); });
 
 // The frame on show, held by the slow rate: the file holds its palette indices.
 TEST_F(WaylandSeat, F12SavesTheFrameOnShow) {
@@ -232,7 +337,7 @@ TEST_F(WaylandSeat, F12SavesTheFrameOnShow) {
       {Program, "--display", "window", "--seed", "9", "--rate", "0.1", "--frames", frames, "--screenshot-dir", shots},
       [&](int pid) {
         EXPECT_TRUE(WaitUntil([&] { return FramesWritten(frames) > 0; }, Patience));
-        EXPECT_TRUE(PressUntil("F12", [&] { return ScreenshotSaved(shots); })) << "nothing saved";
+        EXPECT_TRUE(Press("F12") && WaitUntil([&] { return ScreenshotSaved(shots); }, Patience)) << "nothing saved";
         kill(pid, SIGTERM);
       },
       wayland->Environment());
@@ -254,11 +359,11 @@ TEST_F(WaylandSeat, SpacePausesAndPeriodSteps) {
       {Program, "--display", "window", "--seed", "4", "--rate", "0.1", "--frames", frames, "--screenshot-dir", shots},
       [&](int pid) {
         EXPECT_TRUE(WaitUntil([&] { return FramesWritten(frames) > 0; }, Patience));
-        EXPECT_TRUE(PressUntil("F12", [&] { return ScreenshotSaved(shots); }));
+        EXPECT_TRUE(Press("F12") && WaitUntil([&] { return ScreenshotSaved(shots); }, Patience));
         const auto pressed = std::chrono::steady_clock::now();
-        EXPECT_TRUE(x11.PressKeys("space") && x11.PressKeys("period"));
+        EXPECT_TRUE(Press("space") && Press("period"));
         EXPECT_TRUE(WaitUntil([&] { return FramesWritten(frames) >= 2; }, Patience));
-        EXPECT_TRUE(x11.PressKeys("period"));
+        EXPECT_TRUE(Press("period"));
         EXPECT_TRUE(WaitUntil([&] { return FramesWritten(frames) >= 3; }, Patience));
         // Two frames of the slow rate would be twenty seconds: the bound only catches no step.
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count(), 8.0);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "helper_programs.hpp"
@@ -97,7 +99,30 @@ std::optional<WaylandScreenshot> WaylandSession::CaptureScreen() {
   return std::nullopt;
 }
 
+bool WaylandSession::FollowProtocol() {
+  if (!Available() || followerPid_ > 0) return false;
+  followerPid_ = Spawn(Environment(), folder_.path(),
+                       {"weston-debug", "--output", (folder_.path() / "protocol.log").string(), "proto"});
+  // The follower has no answer of its own to wait for: another client's traffic shows it bound.
+  return Await([&] {
+    CaptureScreen();
+    return ProtocolLog().find("weston_screenshooter") != std::string::npos;
+  });
+}
+
+std::string WaylandSession::ProtocolLog() const {
+  std::ifstream log(folder_.path() / "protocol.log");
+  std::ostringstream text;
+  text << log.rdbuf();
+  return text.str();
+}
+
 void WaylandSession::Kill() {
+  if (followerPid_ > 0) {
+    kill(followerPid_, SIGKILL);
+    waitpid(followerPid_, nullptr, 0);
+    followerPid_ = -1;
+  }
   if (compositorPid_ <= 0) return;
   kill(compositorPid_, SIGKILL);
   waitpid(compositorPid_, nullptr, 0);

@@ -36,6 +36,12 @@ class WaylandSession {
   std::vector<std::string> Environment() const;
   // The whole output, in the compositor's pixels; nullopt when the screenshooter fails.
   std::optional<WaylandScreenshot> CaptureScreen();
+  // Starts recording the compositor's protocol traffic with every client (weston-debug's
+  // "proto" stream) and waits until it is recorded; false when it cannot be.
+  bool FollowProtocol();
+  // What has been recorded since, a line a message: "client 0x... rq xdg_toplevel@8.set_title(...)"
+  // for a request, "ev" for an event.
+  std::string ProtocolLog() const;
   // Ends the compositor at once, as a crash would, and waits for it.
   void Kill();
 
@@ -44,6 +50,7 @@ class WaylandSession {
   ScratchFolder folder_;  // its log and the screenshots
   std::string name_ = "wayland-dotsphere-test";
   int compositorPid_ = -1;
+  int followerPid_ = -1;
 
   void Start(std::vector<std::string> environment, std::vector<std::string> arguments);
 };
