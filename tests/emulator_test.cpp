@@ -1,10 +1,12 @@
 // The terminal monitor inside real terminal emulators on a private virtual X server: xterm as
 // a VT340 and mlterm draw sixel images, kitty its own graphics protocol, and braille characters
-// where asked. Each screenshot is compared with the frame that the same seed writes, then the run is
-// ended as a user ends it and the terminal must be as before.
+// where asked. Each screenshot is compared with the frame that the same seed writes, also after a
+// stop in the middle of a frame and a resize, then the run is ended as a user ends it and the
+// terminal must be as before.
 
 #include <png.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -387,6 +391,7 @@ class EmulatorPictures : public testing::TestWithParam<EmulatorCase> {
   void Watch();
 
   X11Session x11;
+  int emulatorPid = -1;
   std::optional<std::string> emulatorPath;
   testing_support::ScratchFolder scratchFolder;
   const fs::path& scratch = scratchFolder.path();
@@ -400,6 +405,35 @@ int LastFrameWritten(const fs::path& folder) {
   int last = -1;
   while (last + 1 < AnimationFrames && fs::exists(folder / testing_support::FrameFileName(last + 1))) ++last;
   return last;
+}
+
+bool WaitFor(const std::function<bool()>& condition) {
+  const auto deadline = Clock::now() + Patience;
+  while (!condition()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// The process sleeps until the terminal takes more output.
+bool WaitingToWrite(int pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  file >> number;
+  return number == SYS_write || number == SYS_ppoll
+#ifdef SYS_poll
+         || number == SYS_poll
+#endif
+      ;
+}
+
+// R, S, T (stopped), ... as /proc gives it.
+char ProcessState(int pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::size_t name = stat.rfind(')');
+  return name != std::string::npos && name + 2 < stat.size() ? stat[name + 2] : '?';
 }
 
 bool WaitForFrame(const fs::path& folder, int frame) {
@@ -543,6 +577,26 @@ void EmulatorPictures::Watch() {
   ASSERT_TRUE(shot);
   if (const char* folder = std::getenv("DOTSPHERE_SCREENSHOTS")) WritePng(fs::path(folder) / c.what, *shot);
 
+  // Stopped from the keyboard in the middle of a frame: the terminal reads nothing for a while,
+  // so that the program waits to write the rest, and the stop comes then. The picture is taken
+  // away and the frames drawn whole again after the run goes on. Braille frames are left
+  // whole: a cut-off escape makes kitty log a parse error, which the check at the end would
+  // take for a string ended that never began.
+  if (c.drawing != Drawing::Braille) {
+    ASSERT_EQ(kill(emulatorPid, SIGSTOP), 0);
+    const bool waitedToWrite = WaitFor([&] { return WaitingToWrite(pid); });
+    const int atStop = LastFrameWritten(frames);
+    EXPECT_EQ(kill(pid, SIGTSTP), 0);
+    ASSERT_EQ(kill(emulatorPid, SIGCONT), 0);
+    ASSERT_TRUE(waitedToWrite) << "the program never waited for " << c.emulator << " to read";
+    // Without a job-control shell above it, the program's stop is not kept: it goes on by itself,
+    // or is continued here.
+    ASSERT_TRUE(WaitFor([&] { return ProcessState(pid) == 'T' || LastFrameWritten(frames) > atStop; }));
+    kill(pid, SIGCONT);
+    ASSERT_TRUE(WaitForFrame(frames, LastFrameWritten(frames) + 2));
+    ASSERT_TRUE(LookAtAFrame(*window, grid, pid, "after a stop in the middle of a frame"));
+  }
+
   // Made small and then large again while the picture is on: the shell's screen keeps its lines.
   x11.Resize(*window, (2 * grid.left + grid.columns * grid.cellWidth) / 2,
              (2 * grid.top + grid.rows * grid.cellHeight) / 2);
@@ -579,7 +633,7 @@ void EmulatorPictures::Watch() {
   EXPECT_TRUE(after) << "the picture was not taken away from the screen after the run";
 }
 
-TEST_P(EmulatorPictures, ShowTheFramesInPlaceBeforeAndAfterAResizeAndLeaveNothing) {
+TEST_P(EmulatorPictures, ShowTheFramesInPlaceAfterAStopAndAResizeAndLeaveNothing) {
   const EmulatorCase& c = GetParam();
   std::vector<std::string> arguments{"--display", "terminal", "--seed",   std::to_string(Seed),
                                      "--rate",    Rate,       "--frames", frames.string()};
@@ -590,6 +644,7 @@ TEST_P(EmulatorPictures, ShowTheFramesInPlaceBeforeAndAfterAResizeAndLeaveNothin
   const testing_support::ProcessResult result = testing_support::RunProcess(
       EmulatorCommand(script),
       [&](int pid) {
+        emulatorPid = pid;
         Watch();
         kill(pid, SIGTERM);
       },
