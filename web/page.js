@@ -138,79 +138,57 @@ function layout(width, height) {
     factorX: Math.max(1, Math.floor(w / Width)), factorY: Math.max(1, Math.floor(h / Height))};
 }
 
-const enlarged = document.createElement('canvas');
-const enlargedContext = enlarged.getContext('2d');
-
 // Where the last whole drawing put the picture (null: none shown), so that a frame that changes
-// only part of it redraws only that part while the canvas keeps its size.
+// only part of it redraws only that part while the screen keeps its size.
 let drawnPlace = null;
 
-function canvasSize() {
+const screenArea = document.getElementById('screen');
+
+function screenSize() {
   const ratio = window.devicePixelRatio || 1;
-  return {width: Math.max(1, Math.round(picture.clientWidth * ratio)),
-    height: Math.max(1, Math.round(picture.clientHeight * ratio))};
+  return {width: Math.max(1, Math.round(screenArea.clientWidth * ratio)),
+    height: Math.max(1, Math.round(screenArea.clientHeight * ratio))};
 }
 
 function samePlace(a, b) {
   return a.width === b.width && a.height === b.height && a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h;
 }
 
-// Up by whole factors with nearest-neighbour (crisp pixels, even rows), then the rest of the way
-// with linear filtering. With `areas` (where the frame changed), only the part of the picture
-// they reach is drawn again: each stage draws the whole picture, clipped, so that every pixel
-// comes out as a whole drawing makes it.
+// Up by whole factors with nearest-neighbour (crisp pixels, even rows) into the canvas, which the
+// browser's compositor then stretches the rest of the way with linear filtering onto its place on
+// the screen: drawing the whole screen's picture at each frame cost the page's thread as much
+// again as everything else it does. With `areas` (where the frame changed), only those are drawn
+// again, which comes out as a whole drawing makes it.
 function render(areas) {
-  const {width, height} = canvasSize();
+  const {width, height} = screenSize();
   const place = {width, height, ...layout(width, height)};
   const showing = run && !run.ended && run.shown >= 0;
   const context = picture.getContext('2d');
+  const {factorX, factorY} = place;
   if (areas !== undefined && showing && drawnPlace && samePlace(place, drawnPlace)) {
     if (areas.length === 0) return;
-    const {factorX, factorY} = place;
-    enlargedContext.save();
-    enlargedContext.beginPath();
-    for (const area of areas) enlargedContext.rect(area.x * factorX, area.y * factorY, area.w * factorX, area.h * factorY);
-    enlargedContext.clip();
-    enlargedContext.imageSmoothingEnabled = false;
-    enlargedContext.drawImage(frameCanvas, 0, 0, enlarged.width, enlarged.height);
-    enlargedContext.restore();
-    // The filter blends neighbouring pixels: what a changed pixel reaches ends within one frame
-    // pixel around it, and one canvas pixel more for the rounding.
-    const scaleX = place.w / Width;
-    const scaleY = place.h / Height;
     context.save();
     context.beginPath();
-    for (const area of areas) {
-      const left = Math.max(place.x, Math.floor(place.x + (area.x - 1) * scaleX) - 1);
-      const top = Math.max(place.y, Math.floor(place.y + (area.y - 1) * scaleY) - 1);
-      const right = Math.min(place.x + place.w, Math.ceil(place.x + (area.x + area.w + 1) * scaleX) + 1);
-      const bottom = Math.min(place.y + place.h, Math.ceil(place.y + (area.y + area.h + 1) * scaleY) + 1);
-      context.rect(left, top, right - left, bottom - top);
-    }
+    for (const area of areas) context.rect(area.x * factorX, area.y * factorY, area.w * factorX, area.h * factorY);
     context.clip();
-    context.imageSmoothingEnabled = true;
-    context.imageSmoothingQuality = 'low';
-    context.drawImage(enlarged, place.x, place.y, place.w, place.h);
+    context.imageSmoothingEnabled = false;
+    context.drawImage(frameCanvas, 0, 0, picture.width, picture.height);
     context.restore();
     return;
   }
-  if (picture.width !== width || picture.height !== height) {
-    picture.width = width;
-    picture.height = height;
+  const ratio = window.devicePixelRatio || 1;
+  Object.assign(picture.style, {left: `${place.x / ratio}px`, top: `${place.y / ratio}px`,
+    width: `${place.w / ratio}px`, height: `${place.h / ratio}px`});
+  if (picture.width !== Width * factorX || picture.height !== Height * factorY) {
+    picture.width = Width * factorX;
+    picture.height = Height * factorY;
   }
   context.fillStyle = '#000';
-  context.fillRect(0, 0, width, height);
+  context.fillRect(0, 0, picture.width, picture.height);
   drawnPlace = showing ? place : null;
   if (!showing) return;
-  if (enlarged.width !== Width * place.factorX || enlarged.height !== Height * place.factorY) {
-    enlarged.width = Width * place.factorX;
-    enlarged.height = Height * place.factorY;
-  }
-  enlargedContext.imageSmoothingEnabled = false;
-  enlargedContext.drawImage(frameCanvas, 0, 0, enlarged.width, enlarged.height);
-  context.imageSmoothingEnabled = true;
-  context.imageSmoothingQuality = 'low';
-  context.drawImage(enlarged, place.x, place.y, place.w, place.h);
+  context.imageSmoothingEnabled = false;
+  context.drawImage(frameCanvas, 0, 0, picture.width, picture.height);
 }
 
 // The frame on the 320x200 canvas (null: none, or cleared).
@@ -633,7 +611,7 @@ function save() {
 
 function toggleFullscreen() {
   if (document.fullscreenElement) document.exitFullscreen();
-  else document.getElementById('screen').requestFullscreen().catch(() => {});
+  else screenArea.requestFullscreen().catch(() => {});
 }
 
 function toggleAspect() {
@@ -692,7 +670,7 @@ function bindKeys() {
       .join('\n');
 }
 
-document.getElementById('screen').addEventListener('dblclick', toggleFullscreen);
+screenArea.addEventListener('dblclick', toggleFullscreen);
 document.addEventListener('keydown', (event) => {
   if (!facts) return;
   const altGraph = event.getModifierState('AltGraph');
@@ -710,7 +688,7 @@ document.addEventListener('keydown', (event) => {
   event.preventDefault();
   if (!event.repeat) action();
 });
-new ResizeObserver(() => render()).observe(picture);
+new ResizeObserver(() => render()).observe(screenArea);
 
 // The module on this thread first: the keys, the rates and the pacer come from it.
 async function boot() {

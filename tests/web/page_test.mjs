@@ -254,6 +254,38 @@ test('a GIF that cannot be made says so in one line and can be tried again', {ti
   assert.ok(usable, 'the button is usable again');
 });
 
+// The canvas holds the frame enlarged by whole factors and is stretched onto the largest
+// rectangle of the picture's shape that fits the screen, centred; a wide and a tall screen, each
+// shape.
+test('the picture fills its shape, centred on the screen, from a whole-number enlargement', {timeout: 120000}, async () => {
+  for (const viewport of [{width: 1280, height: 720}, {width: 390, height: 844}]) {
+    const {page, errors} = await open('?seed=0&frame=0', undefined, {viewport});
+    await page.waitForFunction(() => window.seen.paused !== null, null, {timeout: 110000, polling: 100});
+    for (const [shape, key] of [[4 / 3, null], [320 / 200, 'a']]) {
+      if (key) await page.keyboard.press(key);
+      await page.waitForFunction((square) => (new URL(location.href).searchParams.get('aspect') === 'square') === square,
+                                 key !== null, {timeout: 10000, polling: 50});
+      const {box, screen, backing} = await page.evaluate(() => {
+        const picture = document.getElementById('picture');
+        return {box: picture.getBoundingClientRect().toJSON(),
+                screen: document.getElementById('screen').getBoundingClientRect().toJSON(),
+                backing: {width: picture.width, height: picture.height}};
+      });
+      const where = `${viewport.width}x${viewport.height}, shape ${shape}`;
+      const gaps = [box.left - screen.left, screen.right - box.right, box.top - screen.top, screen.bottom - box.bottom];
+      assert.ok(gaps.every((gap) => gap >= -0.5), `${where}: the picture leaves the screen: ${gaps}`);
+      assert.ok(Math.abs(gaps[0] - gaps[1]) <= 1.5 && Math.abs(gaps[2] - gaps[3]) <= 1.5, `${where}: not centred: ${gaps}`);
+      assert.ok(Math.min(gaps[0] + gaps[1], gaps[2] + gaps[3]) <= 1.5, `${where}: smaller than fits: ${gaps}`);
+      assert.ok(Math.abs(box.width / box.height - shape) < 0.01, `${where}: ${box.width}x${box.height}`);
+      const factor = Math.max(1, Math.floor(box.width / 320));
+      assert.equal(backing.width, 320 * factor, where);
+      assert.equal(backing.height, 200 * Math.max(1, Math.floor(box.height / 200)), where);
+    }
+    await page.close();
+    assert.deepEqual(errors, []);
+  }
+});
+
 // Held at frame 10 of a run at 0.1 frames a second, so that no frame moves on by itself.
 test('the keys: . steps to exactly the next frame, [ ] and Backspace set the rate, q ends the run', {timeout: 120000}, async () => {
   const seed = 0;
