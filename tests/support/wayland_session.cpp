@@ -101,13 +101,15 @@ std::optional<WaylandScreenshot> WaylandSession::CaptureScreen() {
 
 bool WaylandSession::FollowProtocol() {
   if (!Available() || followerPid_ > 0) return false;
-  followerPid_ = Spawn(Environment(), folder_.path(),
-                       {"weston-debug", "--output", (folder_.path() / "protocol.log").string(), "proto"});
+  followerPid_ = StartHelper(
+      Environment(), {"weston-debug", "--output", (folder_.path() / "protocol.log").string(), "proto"}, folder_.path());
   // The follower has no answer of its own to wait for: another client's traffic shows it bound.
-  return Await([&] {
-    CaptureScreen();
-    return ProtocolLog().find("weston_screenshooter") != std::string::npos;
-  });
+  return WaitUntil(
+      [&] {
+        CaptureScreen();
+        return ProtocolLog().find("weston_screenshooter") != std::string::npos;
+      },
+      Patience);
 }
 
 std::string WaylandSession::ProtocolLog() const {
