@@ -2,7 +2,7 @@
 # Installs the build into a temporary folder, as `cmake --install` does for a user or a
 # packager, and checks the installed tree: every file in place, the program runs, and the
 # desktop entry, AppStream metadata, manual page and shell completions pass their own tools.
-#   install_test.sh BUILD_FOLDER VERSION DISPLAYS
+#   install_test.sh BUILD_FOLDER VERSION MONITORS
 # DISPLAYS: the --display values the build offers, in the program's order.
 set -euo pipefail
 
@@ -11,7 +11,7 @@ fail() {
   exit 1
 }
 
-installer=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/script/install
+installer=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)/script/install
 
 # Every name, kind and mode in a tree, and every file's contents.
 tree_of() {
