@@ -66,21 +66,15 @@ std::string Hexadecimal(Window window, const char* format) {
 // shape, centred, black around it. The frames are those --frames writes for the same seed.
 class ExpectedPictures {
  public:
-  ExpectedPictures(fs::path folder, int width, int height)
-      : folder_(std::move(folder)),
-        width_(width),
-        height_(height),
-        layout_(host::LayoutPicture(width, height, host::Aspect::Original)) {
-    scaler_.Configure(layout_);
-  }
+  ExpectedPictures(fs::path folder, int width, int height) : pictures_(std::move(folder), width, height) {}
 
   // The frame from `next` on (round the run again, as the loop starts it anew) whose picture the
   // shot is; `next` is the frame last seen, which may still be on show.
   std::optional<int> Match(const Screenshot& shot, int next) {
-    if (shot.width != width_ || shot.height != height_) return std::nullopt;
+    if (shot.width != pictures_.Width() || shot.height != pictures_.Height()) return std::nullopt;
     for (int step = 0; step < Ahead; ++step) {
       const int frame = (next + step) % AnimationFrames;
-      if (const auto* picture = Picture(frame); picture != nullptr && *picture == shot.pixels) return frame;
+      if (const auto* picture = pictures_.Picture(frame); picture != nullptr && *picture == shot.pixels) return frame;
     }
     return std::nullopt;
   }
@@ -88,10 +82,10 @@ class ExpectedPictures {
   // A shot taken while the window went from one frame to a later one, from `next` on: each pixel
   // is that of one of the two.
   bool Between(const Screenshot& shot, int next) {
-    if (shot.width != width_ || shot.height != height_) return false;
+    if (shot.width != pictures_.Width() || shot.height != pictures_.Height()) return false;
     for (int step = 0; step < Ahead; ++step) {
-      const auto* before = Picture((next + step) % AnimationFrames);
-      const auto* after = Picture((next + step + 1) % AnimationFrames);
+      const auto* before = pictures_.Picture((next + step) % AnimationFrames);
+      const auto* after = pictures_.Picture((next + step + 1) % AnimationFrames);
       if (before == nullptr || after == nullptr) return false;
       // A loop's next run starts from black, as a mode switch clears the screen.
       const bool turn = (next + step + 1) % AnimationFrames == 0;
@@ -104,20 +98,7 @@ class ExpectedPictures {
   }
 
  private:
-  const std::vector<std::uint32_t>* Picture(int frame) {
-    if (auto found = pictures_.find(frame); found != pictures_.end()) return &found->second;
-    const auto decoded = testing_support::ReadPng((folder_ / testing_support::FrameFileName(frame)).string());
-    if (!decoded || decoded->pixels.size() != platform::ScreenBytes) return nullptr;
-    return &pictures_.emplace(frame, testing_support::WindowPicture(decoded->pixels, width_, height_, layout_, scaler_))
-                .first->second;
-  }
-
-  fs::path folder_;
-  int width_;
-  int height_;
-  host::WindowLayout layout_;
-  host::SharpScaler scaler_;
-  std::map<int, std::vector<std::uint32_t>> pictures_;
+  testing_support::FramePictures pictures_;
 };
 
 class ScreensaverTest : public testing::Test {

@@ -55,16 +55,11 @@ constexpr double Patience = 20;
 class FullRedraws {
  public:
   FullRedraws(fs::path folder, int width, int height, host::Aspect aspect = host::Aspect::Original)
-      : folder_(std::move(folder)),
-        width_(width),
-        height_(height),
-        layout_(host::LayoutPicture(width, height, aspect)) {
-    scaler_.Configure(layout_);
-  }
+      : pictures_(std::move(folder), width, height, aspect) {}
 
   // The frames written so far. Each is written just before it is shown.
   int Written() {
-    while (fs::exists(folder_ / testing_support::FrameFileName(written_))) ++written_;
+    while (fs::exists(pictures_.Folder() / testing_support::FrameFileName(written_))) ++written_;
     return written_;
   }
 
@@ -75,9 +70,9 @@ class FullRedraws {
 
   // The number of the frame whose full redraw the shot is, from frame `oldest` on.
   std::optional<int> Match(const Screenshot& shot, int oldest) {
-    if (shot.width != width_ || shot.height != height_) return std::nullopt;
+    if (shot.width != pictures_.Width() || shot.height != pictures_.Height()) return std::nullopt;
     for (int frame : Since(oldest))
-      if (const auto* picture = Picture(frame); picture != nullptr && *picture == shot.pixels) return frame;
+      if (const auto* picture = pictures_.Picture(frame); picture != nullptr && *picture == shot.pixels) return frame;
     return std::nullopt;
   }
 
@@ -85,10 +80,10 @@ class FullRedraws {
   // of one of the full redraws since. Wine passes the picture on in parts, the latest frame's
   // over what an earlier one left.
   bool Between(const Screenshot& shot, int oldest) {
-    if (shot.width != width_ || shot.height != height_) return false;
+    if (shot.width != pictures_.Width() || shot.height != pictures_.Height()) return false;
     std::vector<const std::vector<std::uint32_t>*> redraws;
     for (int frame : Since(oldest))
-      if (const auto* picture = Picture(frame); picture != nullptr) redraws.push_back(picture);
+      if (const auto* picture = pictures_.Picture(frame); picture != nullptr) redraws.push_back(picture);
     for (std::size_t i = 0; i < shot.pixels.size(); ++i)
       if (std::none_of(redraws.begin(), redraws.end(),
                        [&](const std::vector<std::uint32_t>* picture) { return shot.pixels[i] == (*picture)[i]; }))
@@ -97,18 +92,9 @@ class FullRedraws {
   }
 
   // Frees what no later shot can show.
-  void Forget(int before) {
-    frames_.erase(frames_.begin(), frames_.lower_bound(before));
-    pictures_.erase(pictures_.begin(), pictures_.lower_bound(before));
-  }
+  void Forget(int before) { pictures_.Forget(before); }
 
-  const std::vector<std::uint8_t>* Frame(int frame) {
-    if (frame < 0) return nullptr;
-    if (auto found = frames_.find(frame); found != frames_.end()) return &found->second;
-    const auto decoded = testing_support::ReadPng((folder_ / testing_support::FrameFileName(frame)).string());
-    if (!decoded || decoded->pixels.size() != platform::ScreenBytes) return nullptr;
-    return &frames_.emplace(frame, decoded->pixels).first->second;
-  }
+  const std::vector<std::uint8_t>* Frame(int frame) { return pictures_.Frame(frame); }
 
  private:
   // The frames written from `oldest` on, latest first.
@@ -118,22 +104,8 @@ class FullRedraws {
     return frames;
   }
 
-  const std::vector<std::uint32_t>* Picture(int frame) {
-    if (auto found = pictures_.find(frame); found != pictures_.end()) return &found->second;
-    const std::vector<std::uint8_t>* pixels = Frame(frame);
-    if (pixels == nullptr) return nullptr;
-    return &pictures_.emplace(frame, testing_support::WindowPicture(*pixels, width_, height_, layout_, scaler_))
-                .first->second;
-  }
-
-  fs::path folder_;
-  int width_;
-  int height_;
-  host::WindowLayout layout_;
-  host::SharpScaler scaler_;
+  testing_support::FramePictures pictures_;
   int written_ = 0;
-  std::map<int, std::vector<std::uint8_t>> frames_;
-  std::map<int, std::vector<std::uint32_t>> pictures_;
 };
 
 // Watches `capture` until it has shown `count` successive frames, each exactly its full redraw.
