@@ -66,8 +66,11 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 }
 
 void ShowNote(std::uint64_t owner, const std::string& title, const std::string& text) {
-  MessageBoxW(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(owner)), Widened(text).c_str(), Widened(title).c_str(),
-              MB_OK | MB_ICONINFORMATION);
+  // An owner that is no window (gone meanwhile, or a handle mistyped) makes the box fail unseen:
+  // it then stands alone.
+  HWND window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(owner));
+  if (window != nullptr && IsWindow(window) == FALSE) window = nullptr;
+  MessageBoxW(window, Widened(text).c_str(), Widened(title).c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 void GiveBackConsoleCodePage() noexcept {

@@ -549,11 +549,11 @@ INSTANTIATE_TEST_SUITE_P(Forms, WindowsPreviews,
                          });
 
 // Opened from Explorer or the settings' Settings button: a box says there is nothing to set,
-// and Enter dismisses it.
+// and Enter dismisses it; also when the window named to own it is none.
 TEST_F(WindowsScreensaverTest, SettingsSayThereIsNothingToSet) {
   // Which gives the box the focus, as a desktop does.
   ASSERT_TRUE(x11.StartWindowManager(Patience));
-  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"/c"}, {}}) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"/c"}, {}, {"/c:999999"}}) {
     const std::string what = arguments.empty() ? "no argument" : arguments[0];
     bool ended = false;
     const ProcessResult result = RunScreensaver(arguments, [&](int pid) {
