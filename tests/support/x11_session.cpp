@@ -178,6 +178,12 @@ bool X11Session::MovePointer(int x, int y) {
   return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+bool X11Session::Click() {
+  const int pid = StartHelper(Environment(), {"xdotool", "click", "1"});
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 std::optional<Screenshot> X11Session::CaptureScreen() { return Capture(DefaultRootWindow(display_)); }
 
 std::optional<Screenshot> X11Session::Capture(Window window) {

@@ -80,6 +80,8 @@ class X11Session {
   bool SendKey(Window window, const std::string& key, bool press);
   // Moves the pointer to that place on the screen, as a mouse would; false when xdotool fails.
   bool MovePointer(int x, int y);
+  // Clicks the pointer's first button where it is; false when xdotool fails.
+  bool Click();
   void RequestClose(Window window);                   // WM_PROTOCOLS / WM_DELETE_WINDOW
   void Resize(Window window, int width, int height);  // as a user dragging its border
   // A window of this session's own, mapped, as a screensaver daemon makes one for its module;

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -329,6 +331,72 @@ INSTANTIATE_TEST_SUITE_P(
                              {"bracketleft", Answer::Titled, "dotsphere - 0.2 Hz"},
                              {"BackSpace", Answer::Titled, "dotsphere"}}}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.what); });
+
+// Where the close button of the window's title bar is on the output, found by the picture's
+// black: the bottom of the 320x240 window, above which libdecor draws the title bar with the
+// close button at its right end.
+std::optional<std::array<int, 2>> CloseButton(const WaylandScreenshot& shot) {
+  const auto black = [](std::uint32_t pixel) { return pixel == 0; };
+  int bottom = -1;
+  int left = 0;
+  int right = 0;
+  for (int y = 0; y < shot.height; ++y) {
+    const auto row = shot.pixels.begin() + static_cast<std::ptrdiff_t>(y) * shot.width;
+    if (std::count_if(row, row + shot.width, black) < 300) continue;
+    bottom = y;
+    left = static_cast<int>(std::find_if(row, row + shot.width, black) - row);
+    right = shot.width - 1 -
+            static_cast<int>(
+                std::find_if(std::make_reverse_iterator(row + shot.width), std::make_reverse_iterator(row), black) -
+                std::make_reverse_iterator(row + shot.width));
+  }
+  if (bottom < 0 || right - left + 1 != 320) return std::nullopt;
+  return std::array<int, 2>{right - 15, bottom - 239 - 12};
+}
+
+// libdecor's close button, clicked with the server's pointer, asks the program to close its
+// window, which ends the run as closing an X window does.
+TEST_F(WaylandSeat, TheCloseButtonEndsTheRunAsClosingAnXWindowDoes) {
+  const ProcessResult result = testing_support::RunProcess(
+      {Program, "--display", "window", "--scale", "1", "--seed", "3", "--rate", "0.1", "--frames", frames},
+      [&](int pid) {
+        std::optional<std::array<int, 2>> button;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+              const std::optional<WaylandScreenshot> shot = wayland->CaptureScreen();
+              return FramesWritten(frames) > 0 && shot && (button = CloseButton(*shot));
+            },
+            Patience))
+            << "no 320x240 window on the output";
+        const std::optional<testing_support::Geometry> output = x11.GeometryOf(compositorWindow);
+        // weston may miss a move of the pointer that starts inside its X window: it is moved in
+        // from outside until the window is told the pointer is over it, then clicked.
+        const std::vector<std::string> windows = Messages({" rq xdg_toplevel@", ".set_title("});
+        // "client 0x... ", as the log names the program's connection.
+        std::string client = "no window";
+        if (!windows.empty()) {
+          const std::string& line = windows.front();
+          const std::size_t start = line.find(" client ");
+          client = line.substr(start, line.find(" rq ", start) - start + 1);
+        }
+        const auto entered = [&] { return Messages({client, " ev wl_pointer@", ".enter("}).size(); };
+        const auto pointAtTheButton = [&] {
+          const std::size_t before = entered();
+          return x11.MovePointer(output->x + output->width + 10, output->y) &&
+                 x11.MovePointer(output->x + (*button)[0], output->y + (*button)[1]) &&
+                 WaitUntil([&] { return entered() > before; }, 3);
+        };
+        if (!button || !output || !WaitUntil(pointAtTheButton, Patience) || !x11.Click() ||
+            !WaitUntil([&] { return FramesWritten(frames) == 400; }, Patience)) {
+          ADD_FAILURE() << "the click did not close the window";
+          kill(pid, SIGTERM);
+        }
+      },
+      wayland->Environment());
+  EXPECT_EQ(result.exitStatus, platform::ExitCtrlBreak) << result.err;
+  EXPECT_EQ(result.out, "^C\n");
+  EXPECT_EQ(result.err, "");
+}
 
 // The frame on show, held by the slow rate: the file holds its palette indices.
 TEST_F(WaylandSeat, F12SavesTheFrameOnShow) {
