@@ -40,7 +40,10 @@ PrivateEnvironment::PrivateEnvironment() {
   const fs::path cache = root / "cache";
   const fs::path runtime = root / "runtime";
   const fs::path fonts = root / "fonts";
-  for (const fs::path& folder : {home_, config, data, cache, runtime, fonts}) fs::create_directory(folder);
+  // The font cache's own folder too: programs started together (a compositor and its client)
+  // would otherwise race to make it, and the loser's fontconfig says so on stderr.
+  const fs::path fontCache = cache / "fontconfig";
+  for (const fs::path& folder : {home_, config, data, cache, fontCache, runtime, fonts}) fs::create_directory(folder);
   // As a login's: only its owner may enter.
   fs::permissions(runtime, fs::perms::owner_all);
   for (const char* file : FontFiles) {
@@ -49,7 +52,7 @@ PrivateEnvironment::PrivateEnvironment() {
     fs::create_symlink(font, fonts / file);
   }
   const fs::path fontConfiguration = config / "fonts.conf";
-  std::ofstream(fontConfiguration) << FontConfiguration(fonts, cache / "fontconfig");
+  std::ofstream(fontConfiguration) << FontConfiguration(fonts, fontCache);
   variables_ = {"HOME=" + home_.string(), "XDG_CONFIG_HOME=" + config.string(), "XDG_DATA_HOME=" + data.string(),
                 "XDG_CACHE_HOME=" + cache.string(), "XDG_STATE_HOME=" + (root / "state").string(),
                 "XDG_RUNTIME_DIR=" + runtime.string(), "FONTCONFIG_FILE=" + fontConfiguration.string(),
