@@ -99,7 +99,40 @@ bool X11Session::StartWindowManager(double seconds) {
       seconds);
   XDestroyWindow(display_, probe);
   XSync(display_, False);
-  return managed;
+  return managed && AwaitWindowManagerIdle(seconds);
+}
+
+// Openbox takes what it is sent in order, and may still be at work on the probe: unmanaging it,
+// or managing it anew after a remap above, which it does holding the server. Stopped then, it
+// would freeze every client. Its answer to a request sent after all that shows it done.
+bool X11Session::AwaitWindowManagerIdle(double seconds) {
+  const Window root = DefaultRootWindow(display_);
+  const Window ping = XCreateSimpleWindow(display_, root, 0, 0, 1, 1, 0, 0, 0);
+  const Atom extents = XInternAtom(display_, "_NET_FRAME_EXTENTS", False);
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = ping;
+  request.xclient.message_type = XInternAtom(display_, "_NET_REQUEST_FRAME_EXTENTS", False);
+  request.xclient.format = 32;
+  XSendEvent(display_, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+  XFlush(display_);
+  const bool answered = WaitUntil(
+      [&] {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, ping, extents, 0, 4, False, AnyPropertyType, &type, &format, &count, &after,
+                               &data) != Success)
+          return false;
+        if (data != nullptr) XFree(data);
+        return type != 0;
+      },
+      seconds);
+  XDestroyWindow(display_, ping);
+  XSync(display_, False);
+  return answered;
 }
 
 std::optional<Window> X11Session::WaitForWindow(const std::string& title, double seconds) {

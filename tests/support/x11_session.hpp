@@ -105,6 +105,9 @@ class X11Session {
   std::vector<unsigned long> Icon(Window window);
 
  private:
+  // Waits until openbox has dealt with all it was sent so far.
+  bool AwaitWindowManagerIdle(double seconds);
+
   PrivateEnvironment private_;
   int serverPid_ = -1;
   int windowManagerPid_ = -1;
