@@ -57,13 +57,13 @@ bool ScreenshotSaved(const fs::path& folder) {
   return std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.ends_with(".png"); });
 }
 
-// Whether `shot` is the full redraw of one of the frames written so far, at the shot's size,
-// but for the `hidden` by `hidden` square at its top left corner.
-bool ShowsAWrittenFrame(const WaylandScreenshot& shot, const fs::path& frames, int hidden = 0) {
+// Whether `shot` is the full redraw of one of the frames written so far from `oldest` on, at the
+// shot's size, but for the `hidden` by `hidden` square at its top left corner.
+bool ShowsAWrittenFrame(const WaylandScreenshot& shot, const fs::path& frames, int hidden = 0, int oldest = 0) {
   const host::WindowLayout layout = host::LayoutPicture(shot.width, shot.height, host::Aspect::Original);
   host::SharpScaler scaler;
   scaler.Configure(layout);
-  for (int frame = FramesWritten(frames) - 1; frame >= 0; --frame) {
+  for (int frame = FramesWritten(frames) - 1; frame >= std::max(oldest, 0); --frame) {
     const auto decoded = testing_support::ReadPng((frames / testing_support::FrameFileName(frame)).string());
     if (!decoded || decoded->pixels.size() != platform::ScreenBytes) continue;
     std::vector<std::uint32_t> expected =
@@ -124,9 +124,15 @@ TEST_P(WaylandPictures, ShowTheFramesInTheOutputsOwnPixels) {
       [&](int pid) {
         const bool shown = WaitUntil(
             [&] {
-              if (FramesWritten(frames) == 0) return false;
+              // Each frame is written just before it is shown, so a shot shows the last frame
+              // written before it began, or the one before. Only those and later ones are
+              // compared: each comparison is slow at this size, and a shot that matches none
+              // would otherwise cost one for every frame of the run so far, which a loaded
+              // machine could spend the whole wait on.
+              const int written = FramesWritten(frames);
+              if (written == 0) return false;
               last = wayland->CaptureScreen();
-              return last && ShowsAWrittenFrame(*last, frames);
+              return last && ShowsAWrittenFrame(*last, frames, 0, written - 2);
             },
             Patience);
         EXPECT_TRUE(shown) << c.what << ": the output never showed a frame's full redraw"
