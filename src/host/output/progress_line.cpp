@@ -45,8 +45,8 @@ void ProgressLine::Show(const std::string& text) {
 
 void ProgressLine::Clear() noexcept {
   if (!shown_) return;
-  const std::string_view erase = platform::terminal::escapes::EraseToLineEnd;
-  std::fprintf(stderr, "\r%.*s", static_cast<int>(erase.size()), erase.data());
+  const std::string_view clear = platform::terminal::escapes::ClearLine;
+  std::fprintf(stderr, "%.*s", static_cast<int>(clear.size()), clear.data());
   std::fflush(stderr);
   // Only once it is erased: a signal before then erases it itself.
   platform::terminal::SetErrorLineShown(false);

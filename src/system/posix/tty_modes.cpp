@@ -91,8 +91,7 @@ void ReleaseScreen() noexcept {
   }
   if (errorLineShown != 0) {
     errorLineShown = 0;
-    WriteWithoutWaiting(STDERR_FILENO, "\r", 1);
-    WriteWithoutWaiting(STDERR_FILENO, escapes::EraseToLineEnd.data(), escapes::EraseToLineEnd.size());
+    WriteWithoutWaiting(STDERR_FILENO, escapes::ClearLine.data(), escapes::ClearLine.size());
   }
 }
 

@@ -26,6 +26,9 @@ inline constexpr std::string_view StringTerminator = "\x1b\\";
 // Erases from the cursor to the end of its line: after a carriage return, the whole line (a
 // progress line's).
 inline constexpr std::string_view EraseToLineEnd = "\x1b[K";
+// A carriage return and EraseToLineEnd: the line the cursor stands on, blank and ready for the
+// shell's prompt.
+inline constexpr std::string_view ClearLine = "\r\x1b[K";
 
 // Queries, each with how its answer starts and ends.
 inline constexpr std::string_view PrimaryDeviceAttributesQuery = "\x1b[c";

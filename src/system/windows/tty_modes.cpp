@@ -152,8 +152,7 @@ void GiveBack() noexcept {
   if (length > 0) Write(Output(), restoreSequence.data(), length);
   AwaitAnswers();
   if (InterlockedExchange(&errorLineShown, 0) != 0) {
-    Write(GetStdHandle(STD_ERROR_HANDLE), "\r", 1);
-    Write(GetStdHandle(STD_ERROR_HANDLE), escapes::EraseToLineEnd.data(), escapes::EraseToLineEnd.size());
+    Write(GetStdHandle(STD_ERROR_HANDLE), escapes::ClearLine.data(), escapes::ClearLine.size());
   }
   if (saved.output) {
     SetConsoleCursorInfo(Output(), &saved.cursor);
