@@ -10,6 +10,7 @@
 #include "app/paths.hpp"
 #include "host/monitors.hpp"
 #include "host/recorders/recorders.hpp"
+#include "host/viewer_keys.hpp"
 #include "platform/pacer.hpp"
 
 namespace dotsphere::app {
@@ -205,8 +206,10 @@ const std::array Table{
               SetTerminalGraphics, nullptr, TerminalGraphicsChoices},
     OptionRow{"--loop", "", "", OptionGroup::General,
               "after the last frame start again, with a new seed from the clock or the same run with --seed, "
-              "until q, Esc, closing the window, Ctrl-C (at the end of that run) or a signal ends it; for a display "
-              "that someone watches, and not with --record or --frames, which keep one run",
+              "until " +
+                  host::KeyNamesOf(host::ViewerAction::Quit, host::KeyPlace::Window) +
+                  ", closing the window, Ctrl-C (at the end of that run) or a signal ends it; for a display "
+                  "that someone watches, and not with --record or --frames, which keep one run",
               SetLoop},
     OptionRow{"--window-id", "", "ID", OptionGroup::General,
               "draw into the existing X window ID (decimal or 0x-hexadecimal) instead of opening one, as a "

@@ -15,44 +15,6 @@
 
 namespace {
 
-using dotsphere::host::Key;
-
-// The key as the browser names it (KeyboardEvent.key, lower case for a letter).
-std::string_view BrowserKey(Key key) {
-  switch (key) {
-    case Key::Q:
-      return "q";
-    case Key::Escape:
-      return "Escape";
-    case Key::Space:
-      return " ";
-    case Key::FullStop:
-      return ".";
-    case Key::LeftBracket:
-      return "[";
-    case Key::RightBracket:
-      return "]";
-    case Key::Backspace:
-      return "Backspace";
-    case Key::F11:
-      return "F11";
-    case Key::S:
-      return "s";
-    case Key::A:
-      return "a";
-    case Key::N:
-      return "n";
-    case Key::R:
-      return "r";
-    default:
-      return "";  // none the page answers
-  }
-}
-
-// The keys whose place differs between layouts ('[' and ']' need AltGr on some): known by the
-// character typed, whatever modifiers typing it took.
-bool KnownByCharacter(Key key) { return key == Key::FullStop || key == Key::LeftBracket || key == Key::RightBracket; }
-
 std::string Quoted(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
@@ -75,9 +37,9 @@ std::string PageFacts() {
     if (!host::Within(binding.places, host::KeyPlace::Page)) continue;
     std::string presses;
     for (const host::KeyPress& press : binding.presses) {
-      presses += std::string(presses.empty() ? "" : ",") + "{\"key\":" + Quoted(BrowserKey(press.key)) +
+      presses += std::string(presses.empty() ? "" : ",") + "{\"key\":" + Quoted(host::BrowserKeyName(press.key)) +
                  ",\"name\":" + Quoted(host::KeyName(press.key)) +
-                 ",\"typed\":" + (KnownByCharacter(press.key) ? "true" : "false") +
+                 ",\"typed\":" + (host::KnownByCharacter(press.key) ? "true" : "false") +
                  ",\"action\":" + Quoted(host::ActionName(press.action)) +
                  ",\"label\":" + Quoted(host::ActionLabel(press.action)) + "}";
     }

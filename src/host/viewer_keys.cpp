@@ -59,42 +59,66 @@ const std::vector<KeyBinding>& Keys() {
 
 std::span<const KeyBinding> KeyTable() { return Keys(); }
 
-std::string_view KeyName(Key key) {
-  switch (key) {
-    case Key::Q:
-      return "q";
-    case Key::Escape:
-      return "Esc";
-    case Key::Space:
-      return "Space";
-    case Key::FullStop:
-      return ".";
-    case Key::LeftBracket:
-      return "[";
-    case Key::RightBracket:
-      return "]";
-    case Key::Backspace:
-      return "Backspace";
-    case Key::F11:
-      return "F11";
-    case Key::AltEnter:
-      return "Alt+Enter";
-    case Key::F12:
-      return "F12";
-    case Key::CtrlF5:
-      return "Ctrl+F5";
-    case Key::ShiftF12:
-      return "Shift+F12";
-    case Key::S:
-      return "s";
-    case Key::A:
-      return "a";
-    case Key::N:
-      return "n";
-    case Key::R:
-      return "r";
-  }
-  return "";
+namespace {
+
+struct KeyWords {
+  Key key;
+  std::string_view name;
+  std::string_view browserName;  // empty: the page does not answer it
+};
+
+constexpr std::array KeysWords{
+    KeyWords{Key::Q, "q", "q"},
+    KeyWords{Key::Escape, "Esc", "Escape"},
+    KeyWords{Key::Space, "Space", " "},
+    KeyWords{Key::FullStop, ".", "."},
+    KeyWords{Key::LeftBracket, "[", "["},
+    KeyWords{Key::RightBracket, "]", "]"},
+    KeyWords{Key::Backspace, "Backspace", "Backspace"},
+    KeyWords{Key::F11, "F11", "F11"},
+    KeyWords{Key::AltEnter, "Alt+Enter", ""},
+    KeyWords{Key::F12, "F12", ""},
+    KeyWords{Key::CtrlF5, "Ctrl+F5", ""},
+    KeyWords{Key::ShiftF12, "Shift+F12", ""},
+    KeyWords{Key::S, "s", "s"},
+    KeyWords{Key::A, "a", "a"},
+    KeyWords{Key::N, "n", "n"},
+    KeyWords{Key::R, "r", "r"},
+};
+
+const KeyWords& WordsOf(Key key) {
+  return *std::find_if(KeysWords.begin(), KeysWords.end(), [&](const KeyWords& words) { return words.key == key; });
+}
+
+}  // namespace
+
+std::string_view KeyName(Key key) { return WordsOf(key).name; }
+
+std::string_view BrowserKeyName(Key key) { return WordsOf(key).browserName; }
+
+namespace {
+
+struct TypedKey {
+  Key key;
+  std::string_view text;
+};
+
+constexpr std::array TypedKeys{
+    TypedKey{Key::FullStop, "."},
+    TypedKey{Key::LeftBracket, "["},
+    TypedKey{Key::RightBracket, "]"},
+};
+
+}  // namespace
+
+std::optional<Key> KeyTypedAs(std::string_view text) {
+  for (const TypedKey& typed : TypedKeys)
+    if (typed.text == text) return typed.key;
+  return std::nullopt;
+}
+
+bool KnownByCharacter(Key key) {
+  return std::any_of(TypedKeys.begin(), TypedKeys.end(), [&](const TypedKey& typed) { return typed.key == key; });
 }
 
 namespace {
@@ -130,6 +154,19 @@ const ActionWords& WordsOf(ViewerAction action) {
 std::string_view ActionName(ViewerAction action) { return WordsOf(action).name; }
 
 std::string_view ActionLabel(ViewerAction action) { return WordsOf(action).label; }
+
+std::string KeyNamesOf(ViewerAction action, KeyPlace place) {
+  std::string names;
+  for (const KeyBinding& binding : Keys()) {
+    if (!Within(binding.places, place)) continue;
+    for (const KeyPress& press : binding.presses) {
+      if (press.action != action) continue;
+      if (!names.empty()) names += ", ";
+      names += KeyName(press.key);
+    }
+  }
+  return names;
+}
 
 std::optional<ViewerAction> ActionOf(Key key, KeyPlace place) {
   for (const KeyBinding& binding : Keys()) {

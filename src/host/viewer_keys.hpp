@@ -76,6 +76,18 @@ std::span<const KeyBinding> KeyTable();
 // "q", "Esc", "Shift+F12": as --help, the manual page and the page write the key.
 std::string_view KeyName(Key key);
 
+// The key as the browser names it (KeyboardEvent.key, lower case for a letter), or empty for a
+// key the page does not answer.
+std::string_view BrowserKeyName(Key key);
+
+// The keys that do `action` in `place`, as KeyName writes them, joined by ", ": "q, Esc".
+std::string KeyNamesOf(ViewerAction action, KeyPlace place);
+
+// The keys whose place differs between layouts ('[' and ']' need AltGr on some) are known by
+// the character typed, whatever modifiers typing it took: the key `text` types, if one of them.
+std::optional<Key> KeyTypedAs(std::string_view text);
+bool KnownByCharacter(Key key);
+
 // The action's name for the page's script, which binds it, and the label of its button there:
 // "pause" and "Pause".
 std::string_view ActionName(ViewerAction action);

@@ -39,9 +39,7 @@ std::optional<Key> KeyOf(const platform::WaylandKey& key) {
   if (key.plainSymbol == keys::F12) return key.shift ? Key::ShiftF12 : Key::F12;
   if (key.plainSymbol == keys::F5 && key.control) return Key::CtrlF5;
   if (key.control || key.alt || key.logo) return std::nullopt;
-  if (key.text == ".") return Key::FullStop;
-  if (key.text == "[") return Key::LeftBracket;
-  if (key.text == "]") return Key::RightBracket;
+  if (const auto typed = KeyTypedAs(key.text)) return typed;
   if (key.plainSymbol == keys::Space) return Key::Space;
   if (key.plainSymbol == keys::BackSpace) return Key::Backspace;
   return std::nullopt;

@@ -51,11 +51,4 @@ std::optional<Key> KeyOfPress(const SDL_Keysym& key) {
   }
 }
 
-std::optional<Key> KeyOfText(std::string_view text) {
-  if (text == ".") return Key::FullStop;
-  if (text == "[") return Key::LeftBracket;
-  if (text == "]") return Key::RightBracket;
-  return std::nullopt;
-}
-
 }  // namespace dotsphere::host

@@ -12,11 +12,9 @@ struct SDL_Keysym;
 namespace dotsphere::host {
 
 // The keys known by the key pressed. Those whose place differs between layouts ('[' and ']'
-// need AltGr on some) come as the characters typed instead (KeyOfText). The keys that end the
+// need AltGr on some) come as the characters typed instead (KeyTypedAs). The keys that end the
 // run do so whatever modifiers are held, as closing the window does.
 std::optional<Key> KeyOfPress(const SDL_Keysym& key);
-
-std::optional<Key> KeyOfText(std::string_view text);
 
 // Whether the modifiers `mod` held as a character was typed make it another program's shortcut,
 // AltGr excepted, which may be what typed it: SDL reports it as the right Alt, and on Windows

@@ -277,7 +277,7 @@ class WindowMonitor final : public platform::Monitor {
         if (const auto key = KeyOfPress(event.key.keysym); key && !Answer(*key, pacing)) return false;
       }
       if (event.type == SDL_TEXTINPUT && !ShortcutModifiersHeldForText(typingModifiers_)) {
-        if (const auto key = KeyOfText(event.text.text); key && !Answer(*key, pacing)) return false;
+        if (const auto key = KeyTypedAs(event.text.text); key && !Answer(*key, pacing)) return false;
       }
     }
     return true;
