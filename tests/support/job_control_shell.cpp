@@ -4,13 +4,11 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdlib>
-#include <fstream>
 #include <thread>
 
 #include "support/process.hpp"
@@ -22,18 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 bool WrittenFrame(const fs::path& frames, int frame) { return frame < 0 || fs::exists(frames / FrameFileName(frame)); }
-
-// The process sleeps until the terminal takes more output.
-bool WaitingToWrite(int pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-  long number = -1;
-  file >> number;
-  return number == SYS_write || number == SYS_ppoll
-#ifdef SYS_poll
-         || number == SYS_poll
-#endif
-      ;
-}
 
 }  // namespace
 

@@ -4,12 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -56,6 +58,17 @@ void DrainUntilClosed(int master, std::string& into) {
     if (poll(&watched, 1, 60'000) <= 0) break;
     Drain(master, into, open);
   }
+}
+
+bool WaitingToWrite(int pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  file >> number;
+  return number == SYS_write || number == SYS_ppoll
+#ifdef SYS_poll
+         || number == SYS_poll
+#endif
+      ;
 }
 
 bool WaitForFrame(const std::filesystem::path& frames, int frame, int terminal, std::string* shown) {

@@ -52,6 +52,9 @@ TerminalResult RunInTerminal(const std::vector<std::string>& arguments,
 // master reads all that is left and then fails: this reads until then.
 void DrainUntilClosed(int master, std::string& into);
 
+// The process sleeps until the terminal takes more output.
+bool WaitingToWrite(int pid);
+
 // Waits, within a loose bound, until a run has written frame `frame` into `frames`; meanwhile
 // reads what the program shows on `terminal`, when given, into `shown`, so that it never
 // stalls.

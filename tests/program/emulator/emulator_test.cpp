@@ -6,7 +6,6 @@
 
 #include <png.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -46,6 +45,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using testing_support::Program;
 using testing_support::Screenshot;
+using testing_support::WaitingToWrite;
 using testing_support::X11Session;
 
 // Loose: each state waited for comes within a second or two on an idle machine.
@@ -414,18 +414,6 @@ bool WaitFor(const std::function<bool()>& condition) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
-}
-
-// The process sleeps until the terminal takes more output.
-bool WaitingToWrite(int pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-  long number = -1;
-  file >> number;
-  return number == SYS_write || number == SYS_ppoll
-#ifdef SYS_poll
-         || number == SYS_poll
-#endif
-      ;
 }
 
 // R, S, T (stopped), ... as /proc gives it.
