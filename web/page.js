@@ -1,5 +1,5 @@
 // The page: receives the frames from the animation's worker, shows each when it is due (from
-// the display's timestamps, whatever its refresh rate, by the program's own pacer), scales them
+// the screen's timestamps, whatever its refresh rate, by the program's own pacer), scales them
 // sharply onto the canvas, and keeps the seed and the frame on show in the address. Its keys and
 // their buttons come from the program's key table.
 'use strict';
@@ -23,6 +23,8 @@ const keyList = document.getElementById('keys');
 // The buttons by action: one for each action of the key table, and Save GIF and Copy link,
 // which have no key.
 const buttons = {gif: document.getElementById('gif'), link: document.getElementById('link')};
+// Each action's label as the key table gives it, for the buttons that change theirs.
+const labels = {};
 
 // As --seed takes it: decimal or 0x-hexadecimal, 0 to 4294967295.
 function parseSeed(text) {
@@ -114,7 +116,7 @@ function updateStatus() {
   const usable = (name, on) => buttons[name] && (buttons[name].disabled = !on);
   for (const name of ['quit', 'pause', 'step', 'slower', 'faster', 'startingRate', 'save']) shown(name, !run.ended);
   for (const name of ['again', 'same']) shown(name, run.ended);
-  if (buttons.pause) buttons.pause.textContent = paused() ? 'Play' : 'Pause';
+  if (buttons.pause) buttons.pause.textContent = paused() ? 'Play' : labels.pause;
   usable('step', paused());
   for (const name of ['slower', 'faster', 'startingRate']) usable(name, rate() !== 0);
   usable('save', !run.ended && run.shown >= 0);
@@ -252,7 +254,7 @@ function show(index) {
   announce('frame', {frame: index, seed: run.seed});
 }
 
-// After the last frame the display returns to text mode: the picture goes dark.
+// After the last frame the screen returns to text mode: the picture goes dark.
 function end() {
   run.ended = true;
   core._dotsphere_pace_stop();
@@ -342,7 +344,7 @@ function readyToPlay() {
   return ahead >= Math.ceil(remaining * behind) + StartLead;
 }
 
-// At each refresh the frame that the pacer says is due is shown, so a 60 Hz display skips some
+// At each refresh the frame that the pacer says is due is shown, so a 60 Hz screen skips some
 // and nothing drifts. A frame not yet drawn when it is due is late: the one before stays on show
 // meanwhile.
 function tick(now) {
@@ -616,7 +618,7 @@ function toggleFullscreen() {
 
 function toggleAspect() {
   square = !square;
-  buttons.aspect.textContent = square ? '4:3 picture' : 'Square pixels';
+  buttons.aspect.textContent = square ? '4:3 picture' : labels.aspect;
   render();
   writeAddress();
 }
@@ -658,6 +660,7 @@ function bindKeys() {
       const button = document.createElement('button');
       button.type = 'button';
       button.id = press.action;
+      labels[press.action] = press.label;
       button.textContent = press.label;
       button.addEventListener('click', action);
       buttons[press.action] = button;

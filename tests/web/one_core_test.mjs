@@ -44,7 +44,7 @@ test('on one core shared with a busy loop, no paced frame is late', {timeout: 12
     await page.goto(`${origin}/?seed=42`);
     await page.waitForFunction(() => window.ending !== null, null, {timeout: 110000, polling: 100});
     const ending = await page.evaluate(() => window.ending);
-    t.diagnostic(`core ${core}: ${ending.shown} frames shown on the display's refreshes, ${ending.late} late`);
+    t.diagnostic(`core ${core}: ${ending.shown} frames shown on the screen's refreshes, ${ending.late} late`);
     assert.equal(ending.drawn, 400);
     assert.equal(ending.late, 0, 'frames late');
   } finally {

@@ -153,8 +153,8 @@ for (const seed of [0, 0xDEADBEEF]) {
 }
 
 // The pace alone, not the worker's speed on a busy machine: held at frame 0 until every frame
-// is drawn, then played, frames 1 to 399 must take 399 refreshes of the original display.
-test('paced frames take their refreshes of the original display, whatever the refresh of this one', {timeout: 120000}, async (t) => {
+// is drawn, then played, frames 1 to 399 must take 399 refreshes of the original screen.
+test('paced frames take their refreshes of the original screen, whatever the refresh of this one', {timeout: 120000}, async (t) => {
   const {page, errors} = await open('?seed=42&frame=0');
   await page.waitForFunction(() => window.dotsphere.drawn === 400 && window.seen.paused !== null, null,
                              {timeout: 110000, polling: 100});
@@ -382,7 +382,7 @@ test('paced, the last frame is on show for a whole frame before the end', {timeo
   assert.deepEqual(seen.frames, [397, 398, 399]);
   assert.equal(seen.digests.at(-1), pinned.get(seed)[399]);
   const held = seen.end.time - seen.times.at(-1);
-  // Less a refresh of a 60 Hz display, at which the end may be seen early.
+  // Less a refresh of a 60 Hz screen, at which the end may be seen early.
   assert.ok(held >= 1000 / rate - 1000 / 60 - 10, `frame 399 was on show ${held} ms`);
   assert.deepEqual(errors, []);
 });
