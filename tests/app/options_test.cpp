@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@ constexpr const char* UnknownDisplay = "unknown display 'vga': choose auto, " Wi
 #include "app/reference.hpp"
 #include "app/usage.hpp"
 #include "host/output/escape_controls.hpp"
+#include "platform/pacer.hpp"
 #include "platform/platform.hpp"
 
 namespace dotsphere::app {
@@ -302,6 +304,23 @@ TEST(OptionTable, HelpAndReadmeListEveryOptionAndNoOther) {
   }
   EXPECT_EQ(readmeNames, everyName);
   EXPECT_TRUE(std::includes(everyName.begin(), everyName.end(), tableNames.begin(), tableNames.end()));
+}
+
+// The README writes the range of rates by hand in several places: each must say what the
+// pacer takes, so that a changed bound cannot leave one behind.
+TEST(OptionTable, ReadmeGivesTheRangeOfRatesThePacerTakes) {
+  std::ifstream readme(DOTSPHERE_SOURCE_DIR "/README.md");
+  const std::regex range("[0-9][0-9.]* to [0-9][0-9.]*");
+  int ranges = 0;
+  std::string line;
+  while (std::getline(readme, line)) {
+    if (line.find("rate") == std::string::npos) continue;
+    for (auto match = std::sregex_iterator(line.begin(), line.end(), range); match != std::sregex_iterator(); ++match) {
+      EXPECT_EQ(match->str(), platform::RateRange()) << line;
+      ++ranges;
+    }
+  }
+  EXPECT_GT(ranges, 0) << "no range of rates found in the README";
 }
 
 // What a build lacks is neither offered by its help nor taken: the Windows build has no X
