@@ -269,15 +269,9 @@ void VideoRecorder::Encoder::Open(const RecordingSettings& settings) {
 
   AVDictionary* options = nullptr;
   for (const auto& [key, value] : traits.encoderOptions) av_dict_set(&options, key, value, 0);
-  {
-    // The encoder may start threads of its own here: started from a thread that gives way to
-    // the show, they give way too where the system passes that on.
-    const platform::SignalsHeldOff heldOff;
-    std::thread([&] {
-      platform::GiveWayToTheShow();
-      result = avcodec_open2(codec, encoder, &options);
-    }).join();
-  }
+  // Opened on this thread, not on one started to give way to the show: a new thread's stack and
+  // memory arena are enough to make an encoder short of memory fail where it says nothing of why.
+  result = avcodec_open2(codec, encoder, &options);
   av_dict_free(&options);
   if (result < 0) Fail(std::string("the encoder ") + traits.encoder + " did not start: " + Reason(result));
   result = avcodec_parameters_from_context(stream->codecpar, codec);
