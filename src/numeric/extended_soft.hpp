@@ -44,13 +44,10 @@ class Extended {
     const bool negative = a.negative_ != b.negative_;
     if (a.significand_ == 0 || b.significand_ == 0)
       return a.IsNaN() || b.IsNaN() ? NaN() : Special(negative, ZeroExponent);
-    Wide product = Product(a.significand_, b.significand_);
-    int exponent = a.exponent_ + b.exponent_ + 1;
-    if ((product >> 127) == 0) {
-      product <<= 1;
-      --exponent;
-    }
-    return Rounded(negative, exponent, product);
+    const Halves product = Product(a.significand_, b.significand_);
+    const int exponent = a.exponent_ + b.exponent_;
+    if ((product.high >> 63) != 0) return Rounded(negative, exponent + 1, product.high, product.low);
+    return Rounded(negative, exponent, (product.high << 1) | (product.low >> 63), product.low << 1);
   }
   friend Extended operator/(const Extended& a, const Extended& b) { return Quotient(a, b); }
   friend Extended operator-(const Extended& a) {
@@ -92,11 +89,15 @@ class Extended {
   }
   bool IsNaN() const { return significand_ == 0 && exponent_ == NaNExponent; }
 
-  // The 128-bit product and shifts by a variable count, spelled out in 64-bit halves:
-  // WebAssembly has only 64-bit integers, and its compilers make each of these a call to a
-  // library routine that returns its result through memory, which costs the page's worker more
-  // than the arithmetic itself. Elsewhere the compiler's own are faster.
-  static Wide Product(std::uint64_t a, std::uint64_t b) {
+  struct Halves {
+    std::uint64_t high;
+    std::uint64_t low;
+  };
+  // The 128-bit product, spelled out in 64-bit halves on WebAssembly, which has only 64-bit
+  // integers: its compilers make the wide one a call to a library routine that returns its
+  // result through memory, which costs the page's worker more than the arithmetic itself.
+  // Elsewhere the compiler's own is faster.
+  static Halves Product(std::uint64_t a, std::uint64_t b) {
 #if defined(__wasm__)
     constexpr std::uint64_t Low32 = 0xFFFFFFFF;
     const std::uint64_t low = (a & Low32) * (b & Low32);
@@ -104,42 +105,18 @@ class Extended {
     const std::uint64_t crossB = (a & Low32) * (b >> 32);
     const std::uint64_t high = (a >> 32) * (b >> 32);
     const std::uint64_t middle = (low >> 32) + (crossA & Low32) + (crossB & Low32);  // below 3 * 2^32
-    return Joined(high + (crossA >> 32) + (crossB >> 32) + (middle >> 32), (middle << 32) | (low & Low32));
+    return {high + (crossA >> 32) + (crossB >> 32) + (middle >> 32), (middle << 32) | (low & Low32)};
 #else
-    return static_cast<Wide>(a) * b;
-#endif
-  }
-  static Wide Joined(std::uint64_t high, std::uint64_t low) { return (static_cast<Wide>(high) << 64) | low; }
-  // By 0 to 127 places.
-  static Wide ShiftedRight(Wide value, int shift) {
-#if defined(__wasm__)
-    const auto high = static_cast<std::uint64_t>(value >> 64);
-    const auto low = static_cast<std::uint64_t>(value);
-    if (shift == 0) return value;
-    if (shift >= 64) return high >> (shift - 64);
-    return Joined(high >> shift, (low >> shift) | (high << (64 - shift)));
-#else
-    return value >> shift;
-#endif
-  }
-  static Wide ShiftedLeft(Wide value, int shift) {
-#if defined(__wasm__)
-    const auto high = static_cast<std::uint64_t>(value >> 64);
-    const auto low = static_cast<std::uint64_t>(value);
-    if (shift == 0) return value;
-    if (shift >= 64) return Joined(low << (shift - 64), 0);
-    return Joined((high << shift) | (low >> (64 - shift)), low << shift);
-#else
-    return value << shift;
+    const Wide product = static_cast<Wide>(a) * b;
+    return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
 #endif
   }
 
-  // The one rounding: `bits` holds the exact result (or its first 128 bits, with a sticky last
-  // bit for what lies further below) with its top bit set, worth bits * 2^(exponent - 127).
-  static Extended Rounded(bool negative, int exponent, Wide bits) {
+  // The one rounding: `significand` (top bit set) and `rest` hold the exact result, or its first
+  // 128 bits with a sticky last bit for what lies further below, worth
+  // (significand + rest * 2^-64) * 2^(exponent - 63).
+  static Extended Rounded(bool negative, int exponent, std::uint64_t significand, std::uint64_t rest) {
     constexpr std::uint64_t Half = std::uint64_t{1} << 63;
-    std::uint64_t significand = static_cast<std::uint64_t>(bits >> 64);
-    const auto rest = static_cast<std::uint64_t>(bits);
     if (rest > Half || (rest == Half && (significand & 1) != 0)) {
       if (++significand == 0) {
         significand = Half;
@@ -153,8 +130,13 @@ class Extended {
     result.significand_ = significand;
     return result;
   }
+  static Extended Rounded(bool negative, int exponent, Wide bits) {
+    return Rounded(negative, exponent, static_cast<std::uint64_t>(bits >> 64), static_cast<std::uint64_t>(bits));
+  }
 
-  // a + b when `bNegative` is b's sign, a - b when it is the opposite.
+  // a + b when `bNegative` is b's sign, a - b when it is the opposite. In 64-bit words rather
+  // than 128-bit integers: the same sign, or a shift of two or more, leaves at most one place
+  // to normalise, and the sums of the sine's series are nearly all such.
   static Extended Sum(const Extended& a, const Extended& b, bool bNegative) {
     if (a.significand_ == 0 || b.significand_ == 0) return SumWithSpecial(a, b, bNegative);
     const bool aLarger = a.exponent_ > b.exponent_ || (a.exponent_ == b.exponent_ && a.significand_ >= b.significand_);
@@ -162,22 +144,43 @@ class Extended {
     const Extended& small = aLarger ? b : a;
     const bool largeNegative = aLarger ? a.negative_ : bNegative;
     const bool smallNegative = aLarger ? bNegative : a.negative_;
-    // One bit of headroom for the carry, 63 below for what the rounding must see.
-    const Wide x = static_cast<Wide>(large.significand_) << 63;
     const int shift = large.exponent_ - small.exponent_;
-    const Wide full = static_cast<Wide>(small.significand_) << 63;
-    Wide y = 1;  // more than 127 places down: only its being there counts
-    if (shift < 64) {
-      y = ShiftedRight(full, shift);  // nothing falls off
+    const std::uint64_t smallBits = small.significand_;
+    // The smaller operand in the larger one's units: `high` whole, `low` the 64 bits below,
+    // its last bit sticky for anything further down.
+    std::uint64_t high = 0;
+    std::uint64_t low = 1;
+    if (shift == 0) {
+      high = smallBits;
+      low = 0;
+    } else if (shift < 64) {
+      high = smallBits >> shift;
+      low = smallBits << (64 - shift);
+    } else if (shift == 64) {
+      low = smallBits;
     } else if (shift < 128) {
-      y = ShiftedRight(full, shift);
-      if (ShiftedLeft(y, shift) != full) y |= 1;
+      low = (smallBits >> (shift - 64)) | static_cast<std::uint64_t>((smallBits << (128 - shift)) != 0);
     }
-    const Wide sum = largeNegative == smallNegative ? x + y : x - y;
-    if (sum == 0) return Extended();  // an exact cancellation is +0
-    const auto high = static_cast<std::uint64_t>(sum >> 64);
-    const int leading = high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(sum));
-    return Rounded(largeNegative, large.exponent_ + 1 - leading, ShiftedLeft(sum, leading));
+    const int exponent = large.exponent_;
+    if (largeNegative == smallNegative) {
+      const std::uint64_t sum = large.significand_ + high;
+      if (sum >= high) return Rounded(largeNegative, exponent, sum, low);
+      // The carry: one place down, what falls off kept sticky.
+      constexpr std::uint64_t Top = std::uint64_t{1} << 63;
+      return Rounded(largeNegative, exponent + 1, Top | (sum >> 1), (sum << 63) | (low >> 1) | (low & 1));
+    }
+    const std::uint64_t differenceLow = 0 - low;
+    const std::uint64_t differenceHigh = large.significand_ - high - static_cast<std::uint64_t>(low != 0);
+    if ((differenceHigh >> 63) != 0) return Rounded(largeNegative, exponent, differenceHigh, differenceLow);
+    if (differenceHigh != 0) {
+      // More than one place only when the shift was 0 or 1, and then nothing was lost below.
+      const int leading = std::countl_zero(differenceHigh);
+      return Rounded(largeNegative, exponent - leading, (differenceHigh << leading) | (differenceLow >> (64 - leading)),
+                     differenceLow << leading);
+    }
+    if (differenceLow == 0) return Extended();  // an exact cancellation is +0
+    const int leading = std::countl_zero(differenceLow);
+    return Rounded(largeNegative, exponent - 64 - leading, differenceLow << leading, 0);
   }
   static Extended SumWithSpecial(const Extended& a, const Extended& b, bool bNegative);
   static Extended Quotient(const Extended& a, const Extended& b);
