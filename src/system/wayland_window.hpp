@@ -36,8 +36,17 @@ struct WaylandKey {
   std::string text;  // what it types, UTF-8
 };
 
-// The window's pixels as 0x00RRGGBB words, in the compositor's pixels (the window's size times
-// its scale). They keep what was drawn into them until the size changes.
+// A scale of 1, as compositors tell fractional scales: in 120ths of it.
+inline constexpr int WaylandScaleUnit = 120;
+
+// How many of the screen's pixels `logical` pixels take at `scale` (in 120ths): the nearest
+// whole number, halves away from zero, as the compositor itself rounds.
+constexpr int WaylandBufferLength(int logical, int scale) {
+  return (logical * scale + WaylandScaleUnit / 2) / WaylandScaleUnit;
+}
+
+// The window's pixels as 0x00RRGGBB words, in the screen's pixels (the window's size at its
+// scale). They keep what was drawn into them until the size changes.
 struct WaylandCanvas {
   std::uint32_t* pixels = nullptr;
   int width = 0;

@@ -10,7 +10,9 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <fractional-scale-v1-client-protocol.h>
 #include <idle-inhibit-unstable-v1-client-protocol.h>
+#include <viewporter-client-protocol.h>
 
 #include <algorithm>
 #include <array>
@@ -155,7 +157,11 @@ struct Globals {
   wl_shm* shm = nullptr;
   wl_seat* seat = nullptr;
   zwp_idle_inhibit_manager_v1* idleInhibition = nullptr;  // not every compositor offers it
-  bool shell = false;                                     // xdg_wm_base, which libdecor binds itself
+  // A compositor that offers both tells a surface its scale in 120ths: the window then draws
+  // at the screen's resolution and has the compositor show that buffer at its logical size.
+  wp_fractional_scale_manager_v1* fractionalScales = nullptr;
+  wp_viewporter* viewporter = nullptr;
+  bool shell = false;  // xdg_wm_base, which libdecor binds itself
   // Told the seat's keyboard and pointer as the compositor says them: right after the seat is
   // bound, within the first round trip, so its listener goes on at the bind.
   std::function<void(std::uint32_t capabilities)> seatChanged;
@@ -213,6 +219,11 @@ void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
   } else if (offered == zwp_idle_inhibit_manager_v1_interface.name && globals.idleInhibition == nullptr) {
     globals.idleInhibition = static_cast<zwp_idle_inhibit_manager_v1*>(
         wl_registry_bind(registry, name, &zwp_idle_inhibit_manager_v1_interface, 1));
+  } else if (offered == wp_fractional_scale_manager_v1_interface.name && globals.fractionalScales == nullptr) {
+    globals.fractionalScales = static_cast<wp_fractional_scale_manager_v1*>(
+        wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
+  } else if (offered == wp_viewporter_interface.name && globals.viewporter == nullptr) {
+    globals.viewporter = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
   } else if (offered == wl_output_interface.name) {
     auto* output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 2));
     globals.outputs.push_back({output, name, 1, 0, 0});
@@ -246,6 +257,8 @@ void DestroyGlobals(Globals& globals) {
   globals.outputs.clear();
   if (globals.seat != nullptr) wl_seat_destroy(globals.seat);
   if (globals.idleInhibition != nullptr) zwp_idle_inhibit_manager_v1_destroy(globals.idleInhibition);
+  if (globals.fractionalScales != nullptr) wp_fractional_scale_manager_v1_destroy(globals.fractionalScales);
+  if (globals.viewporter != nullptr) wp_viewporter_destroy(globals.viewporter);
   if (globals.shm != nullptr) wl_shm_destroy(globals.shm);
   if (globals.compositor != nullptr) wl_compositor_destroy(globals.compositor);
   globals = {};
@@ -284,7 +297,10 @@ struct WaylandWindow::State {
   libdecor_frame* frame = nullptr;
   wl_surface* surface = nullptr;
   wl_keyboard* keyboard = nullptr;
-  zwp_idle_inhibitor_v1* awake = nullptr;  // while the screen is kept awake
+  zwp_idle_inhibitor_v1* awake = nullptr;             // while the screen is kept awake
+  wp_fractional_scale_v1* fractionalScale = nullptr;  // both or neither, where the compositor offers them
+  wp_viewport* viewport = nullptr;
+  int toldScale = 0;  // in 120ths, as the compositor prefers it for the surface; 0 until it says
   xkb_context* keyContext = nullptr;
   xkb_keymap* keymap = nullptr;
   xkb_state* keyState = nullptr;
@@ -298,8 +314,8 @@ struct WaylandWindow::State {
   int floatingHeight = 0;
   int width = 0;  // logical pixels, as configured
   int height = 0;
-  int scale = 1;
-  std::vector<std::uint32_t> canvas;  // width * scale by height * scale
+  int scale = WaylandScaleUnit;       // in 120ths
+  std::vector<std::uint32_t> canvas;  // BufferWidth() by BufferHeight()
   std::vector<WaylandKey> keys;
 
   struct Buffer {
@@ -322,6 +338,8 @@ struct WaylandWindow::State {
     if (keyContext != nullptr) xkb_context_unref(keyContext);
     if (keyboard != nullptr) wl_keyboard_destroy(keyboard);
     if (awake != nullptr) zwp_idle_inhibitor_v1_destroy(awake);
+    if (viewport != nullptr) wp_viewport_destroy(viewport);
+    if (fractionalScale != nullptr) wp_fractional_scale_v1_destroy(fractionalScale);
     if (frame != nullptr) libdecor_frame_unref(frame);
     if (surface != nullptr) wl_surface_destroy(surface);
     if (decorations != nullptr) libdecor_unref(decorations);
@@ -339,18 +357,20 @@ struct WaylandWindow::State {
     buffer = {};
   }
 
-  int BufferWidth() const { return width * scale; }
-  int BufferHeight() const { return height * scale; }
+  int BufferWidth() const { return WaylandBufferLength(width, scale); }
+  int BufferHeight() const { return WaylandBufferLength(height, scale); }
 
-  // The scale of the outputs the window is on, or before it is on any, of the largest output.
+  // The scale the compositor prefers for the surface, where it says one; otherwise the whole
+  // scale of the outputs the window is on, or before it is on any, of the largest output.
   int WantedScale() const {
+    if (viewport != nullptr && toldScale > 0) return toldScale;
     int wanted = 1;
     for (const Globals::Output& output : globals.outputs) {
       const bool entered =
           std::find(enteredOutputs.begin(), enteredOutputs.end(), output.output) != enteredOutputs.end();
       if (entered || enteredOutputs.empty()) wanted = std::max(wanted, output.scale);
     }
-    return wanted;
+    return wanted * WaylandScaleUnit;
   }
 
   // A canvas for a new size or scale, black.
@@ -416,7 +436,10 @@ struct WaylandWindow::State {
     if (buffer == nullptr) return;
     std::memcpy(buffer->memory, canvas.data(), buffer->bytes);
     buffer->busy = true;
-    wl_surface_set_buffer_scale(surface, scale);
+    if (viewport != nullptr)
+      wp_viewport_set_destination(viewport, width, height);
+    else
+      wl_surface_set_buffer_scale(surface, scale / WaylandScaleUnit);
     wl_surface_attach(surface, buffer->buffer, 0, 0);
     wl_surface_damage_buffer(surface, 0, 0, INT32_MAX, INT32_MAX);
     wl_surface_commit(surface);
@@ -444,6 +467,15 @@ struct WaylandWindow::State {
     state.FollowScale();
   }
   static constexpr wl_surface_listener SurfaceListener{OnEnter, OnLeave};
+
+  static void OnPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
+    auto& state = *static_cast<State*>(data);
+    // Beyond a scale of 16 a window's buffers would take gigabytes: such a scale is not followed.
+    if (scale == 0 || scale > static_cast<std::uint32_t>(WaylandScaleUnit) * 16) return;
+    state.toldScale = static_cast<int>(scale);
+    state.FollowScale();
+  }
+  static constexpr wp_fractional_scale_v1_listener FractionalScaleListener{OnPreferredScale};
 
   static void OnConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
     auto& state = *static_cast<State*>(data);
@@ -587,6 +619,12 @@ WaylandWindow::WaylandWindow(const std::string& title, const SizeChooser& choose
   state.floatingHeight = size[1];
   state.surface = wl_compositor_create_surface(state.globals.compositor);
   wl_surface_add_listener(state.surface, &State::SurfaceListener, &state);
+  if (state.globals.fractionalScales != nullptr && state.globals.viewporter != nullptr) {
+    state.fractionalScale =
+        wp_fractional_scale_manager_v1_get_fractional_scale(state.globals.fractionalScales, state.surface);
+    wp_fractional_scale_v1_add_listener(state.fractionalScale, &State::FractionalScaleListener, &state);
+    state.viewport = wp_viewporter_get_viewport(state.globals.viewporter, state.surface);
+  }
   {
     // libdecor says on stderr which decorations it found to draw with, or that it draws none.
     const HeldErrorOutput held;

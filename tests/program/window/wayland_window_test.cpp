@@ -1,6 +1,7 @@
 // The window on a Wayland compositor without an X display: weston's headless backend, which has
 // no keyboard or pointer, read back through its screenshooter; and weston nested in a private X
-// server, whose keyboard the server's key presser drives.
+// server, whose keyboard the server's key presser drives; and kwin, which tells the window a
+// fractional scale.
 
 #include <signal.h>
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -23,6 +25,7 @@
 #include "host/picture/picture_layout.hpp"
 #include "host/picture/sharp_scaler.hpp"
 #include "platform/exit_status.hpp"
+#include "support/kwin_session.hpp"
 #include "support/png_reader.hpp"
 #include "support/process.hpp"
 #include "support/program.hpp"
@@ -192,6 +195,71 @@ TEST_F(WaylandWindow, ACompositorThatGoesAwayEndsTheRunInOneLine) {
   EXPECT_EQ(result.err, "dotsphere: lost the connection to the Wayland compositor at " + wayland->Name() + "\n");
   EXPECT_EQ(testing_support::EntryNames(scratch), std::vector<std::string>{"frames"}) << "no recording, whole or half";
 }
+
+struct FractionalCase {
+  const char* what;
+  double scale;
+  std::vector<std::string> arguments;
+  // What the window must send: its buffer in the screen's pixels (wl_shm_pool.create_buffer's
+  // size, stride and format) and that buffer's place on the screen, in logical pixels.
+  std::string buffer;
+  std::string destination;
+};
+
+void PrintTo(const FractionalCase& c, std::ostream* out) { *out << c.what; }
+
+class WaylandFractionalScale : public testing::TestWithParam<FractionalCase> {};
+
+// A compositor that tells a fractional scale gets a buffer of the screen's own pixels, the
+// window's logical size at that scale, shown at the logical size: not a buffer at the next
+// whole scale, which the compositor would shrink and blur. The protocol log libwayland writes
+// for the program (WAYLAND_DEBUG) shows what the window sent.
+TEST_P(WaylandFractionalScale, DrawsAtTheScreensOwnResolution) {
+  const FractionalCase& c = GetParam();
+  // A 640x400 output at 1.5 is 960x600 pixels, whose whole scale for older clients is 2.
+  testing_support::KwinSession kwin(640, 400, c.scale);
+  // script/setup installs kwin: in CI its absence is a broken set-up, not a reason to skip.
+  if (!kwin.Available() && std::getenv("CI") != nullptr) FAIL() << "no kwin compositor started";
+  if (!kwin.Available()) GTEST_SKIP() << "no kwin compositor to open windows on";
+  testing_support::ScratchFolder scratch;
+  const fs::path log = scratch.path() / "protocol.log";
+  std::vector<std::string> arguments{
+      "/bin/sh", "-c", "log=$1; shift; exec \"$@\" 2>\"$log\"", "sh", log, Program, "--display", "window",
+      "--rate",  "2"};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  std::vector<std::string> environment = kwin.Environment();
+  environment.emplace_back("WAYLAND_DEBUG=client");
+  const auto sent = [&] {
+    std::ifstream file(log);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  const std::string buffer = ", 0, " + c.buffer + ")";
+  const std::string placed = ".set_destination(" + c.destination + ")";
+  // Such a buffer made, then placed and attached.
+  const auto shownAtScale = [&] {
+    const std::string text = sent();
+    const std::size_t made = text.find(buffer);
+    const std::size_t place = made == std::string::npos ? std::string::npos : text.find(placed, made);
+    return place != std::string::npos && text.find(".attach(", place) != std::string::npos;
+  };
+  const ProcessResult result = testing_support::RunProcess(
+      arguments,
+      [&](int pid) {
+        EXPECT_TRUE(WaitUntil(shownAtScale, Patience))
+            << c.what << ": no " << c.buffer << " buffer shown at " << c.destination << " in\n"
+            << sent();
+        kill(pid, SIGTERM);
+      },
+      environment);
+  EXPECT_EQ(result.exitStatus, platform::ExitOnSignal(SIGTERM)) << sent();
+  EXPECT_EQ(sent().find("set_buffer_scale("), std::string::npos) << "a viewport's buffer keeps the scale of 1";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kwin, WaylandFractionalScale,
+    testing::Values(FractionalCase{"Windowed150", 1.5, {"--scale", "1"}, "480, 360, 1920, 1", "320, 240"},
+                    FractionalCase{"Fullscreen125", 1.25, {"--fullscreen"}, "800, 500, 3200, 1", "640, 400"}),
+    [](const testing::TestParamInfo<FractionalCase>& info) { return std::string(info.param.what); });
 
 // weston in a window of a private X server: a compositor with a seat, whose keyboard is the X
 // server's, so that keys pressed in weston's X window reach the program's Wayland window, which
