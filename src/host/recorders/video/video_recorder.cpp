@@ -10,6 +10,7 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -18,6 +19,7 @@ extern "C" {
 #include <mutex>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -101,6 +103,13 @@ void KeepLastError(void*, int level, const char* format, va_list arguments) {
   lastLogged = text;
 }
 
+// FFmpeg's words for a result code alone.
+std::string ErrorText(int code) {
+  std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
+  av_strerror(code, text.data(), text.size());
+  return text.data();
+}
+
 AVRational ToAv(Rational value) {
   const Rational bounded = BoundedFraction(value, INT_MAX);
   return {static_cast<int>(bounded.num), static_cast<int>(bounded.den)};
@@ -136,7 +145,7 @@ struct VideoRecorder::Encoder {
   Encoder(const Encoder&) = delete;
   Encoder& operator=(const Encoder&) = delete;
 
-  void Open(const RecordingSettings& settings);
+  void Prepare(const RecordingSettings& settings);
   void Queue(platform::FramePixels frame);
   void Finish();
   void Abandon() noexcept;
@@ -144,6 +153,7 @@ struct VideoRecorder::Encoder {
 
   // On the encoder's thread.
   void Work();
+  std::string Start();  // why the encoder could not start; empty when it did
   void Convert(const Frame& frame);
   int Encode(AVFrame* frame);
 
@@ -166,6 +176,8 @@ struct VideoRecorder::Encoder {
   AVStream* stream = nullptr;
   AVFrame* picture = nullptr;  // what the encoder gets
   AVPacket* packet = nullptr;
+  AVDictionary* encoderOptions = nullptr;  // until the encoder has taken them
+  std::string comment;
   SharpScaler scaler;
   WindowLayout layout;
   std::vector<std::uint32_t> scaled;  // the sharp upscale in 0xAARRGGBB, before conversion
@@ -195,7 +207,7 @@ VideoRecorder::Encoder::Encoder(VideoFormat format, const RecordingSettings& set
   try {
     libraryMessages.emplace();
     const platform::LibraryMessages::KeptOnThisThread kept;
-    Open(settings);
+    Prepare(settings);
   } catch (const std::bad_alloc&) {
     Fail("out of memory");
   } catch (...) {
@@ -213,8 +225,6 @@ void VideoRecorder::Encoder::KeepWorkerError(int code) noexcept {
 }
 
 std::string VideoRecorder::Encoder::Reason(int code) const {
-  std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
-  av_strerror(code, text.data(), text.size());
   if (code == AVERROR(EINVAL) || code == AVERROR(ENOMEM) || code == AVERROR_EXTERNAL || code == AVERROR_BUG) {
     // What the encoder printed itself comes first: it is the cause that FFmpeg's word follows.
     if (libraryMessages) {
@@ -224,10 +234,10 @@ std::string VideoRecorder::Encoder::Reason(int code) const {
     const std::lock_guard lock(logMutex);
     if (!lastLogged.empty()) return lastLogged;
   }
-  return text.data();
+  return ErrorText(code);
 }
 
-void VideoRecorder::Encoder::Open(const RecordingSettings& settings) {
+void VideoRecorder::Encoder::Prepare(const RecordingSettings& settings) {
   av_log_set_callback(KeepLastError);
   const AVCodec* encoder = avcodec_find_encoder_by_name(traits.encoder);
   if (encoder == nullptr) Fail(std::string("this FFmpeg has no ") + traits.encoder + " encoder");
@@ -267,32 +277,54 @@ void VideoRecorder::Encoder::Open(const RecordingSettings& settings) {
   }
   if ((muxer->oformat->flags & AVFMT_GLOBALHEADER) != 0) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
-  AVDictionary* options = nullptr;
-  for (const auto& [key, value] : traits.encoderOptions) av_dict_set(&options, key, value, 0);
-  // Opened on this thread, not on one started to give way to the show: a new thread's stack and
-  // memory arena are enough to make an encoder short of memory fail where it says nothing of why.
-  result = avcodec_open2(codec, encoder, &options);
-  av_dict_free(&options);
-  if (result < 0) Fail(std::string("the encoder ") + traits.encoder + " did not start: " + Reason(result));
-  result = avcodec_parameters_from_context(stream->codecpar, codec);
-  if (result < 0) Fail(Reason(result));
-  stream->time_base = codec->time_base;
-  stream->avg_frame_rate = rate;
-  stream->r_frame_rate = rate;
-  stream->sample_aspect_ratio = codec->sample_aspect_ratio;
-  av_dict_set(&muxer->metadata, "comment", settings.comment.c_str(), 0);
-
+  for (const auto& [key, value] : traits.encoderOptions) av_dict_set(&encoderOptions, key, value, 0);
+  comment = settings.comment;
   result = avio_open2(&muxer->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
   if (result < 0) Fail(Reason(result));
+
+  try {
+    const platform::SignalsHeldOff heldOff;
+    worker = std::thread([this] { Work(); });
+  } catch (const std::system_error& error) {
+    Fail("the encoder's thread did not start: " + error.code().message());
+  }
+  open = true;
+}
+
+// Opening an encoder for a big picture takes a good part of a second (VP9 sets up hundreds of
+// megabytes), which the show does not wait for: the frames it hands on meanwhile are queued as
+// the later ones are. Opened from the thread that gives way to the show, the encoder's own
+// threads give way too where the system passes that on.
+std::string VideoRecorder::Encoder::Start() {
+  errno = 0;
+  int result = avcodec_open2(codec, codec->codec, &encoderOptions);
+  const int systemError = errno;
+  av_dict_free(&encoderOptions);
+  if (result < 0) {
+    // x264 says nothing when it cannot start its threads, and FFmpeg then only that it failed;
+    // the system's own word for the call that failed is the cause.
+    std::string reason = Reason(result);
+    if (systemError == ENOMEM && reason == ErrorText(result)) reason = "out of memory";
+    return std::string("the encoder ") + traits.encoder + " did not start: " + reason;
+  }
+  result = avcodec_parameters_from_context(stream->codecpar, codec);
+  if (result < 0) return Reason(result);
+  stream->time_base = codec->time_base;
+  stream->avg_frame_rate = codec->framerate;
+  stream->r_frame_rate = codec->framerate;
+  stream->sample_aspect_ratio = codec->sample_aspect_ratio;
+  av_dict_set(&muxer->metadata, "comment", comment.c_str(), 0);
+
+  AVDictionary* options = nullptr;
   for (const auto& [key, value] : traits.muxerOptions) av_dict_set(&options, key, value, 0);
   result = avformat_write_header(muxer, &options);
   av_dict_free(&options);
-  if (result < 0) Fail(Reason(result));
+  if (result < 0) return Reason(result);
 
   picture->format = codec->pix_fmt;
   picture->width = size.width;
   picture->height = size.height;
-  if (av_frame_get_buffer(picture, 0) < 0) Fail("out of memory");
+  if (av_frame_get_buffer(picture, 0) < 0) return "out of memory";
   if (traits.scaled) {
     layout = LayoutPicture(size.width, size.height, Aspect::Original);
     scaler.Configure(layout);
@@ -301,10 +333,7 @@ void VideoRecorder::Encoder::Open(const RecordingSettings& settings) {
     scaled.assign(static_cast<std::size_t>(size.width) * size.height,
                   0xFF000000u | (std::uint32_t{black.red} << 16) | (std::uint32_t{black.green} << 8) | black.blue);
   }
-
-  const platform::SignalsHeldOff heldOff;
-  worker = std::thread([this] { Work(); });
-  open = true;
+  return {};
 }
 
 void VideoRecorder::Encoder::Queue(platform::FramePixels frame) {
@@ -360,7 +389,19 @@ void VideoRecorder::Encoder::Finish() {
 // it finishes after it.
 void VideoRecorder::Encoder::Work() {
   platform::GiveWayToTheShow();
+  std::string failure;
+  try {
+    failure = Start();
+  } catch (const std::bad_alloc&) {
+    failure = "out of memory";
+  }
   std::unique_lock lock(mutex);
+  if (!failure.empty()) {
+    workerError = std::move(failure);
+    workerDone = true;
+    advance.notify_one();
+    return;
+  }
   for (;;) {
     wake.wait(lock, [this] { return stopping || ending || !waiting.empty(); });
     if (stopping) break;
@@ -450,6 +491,7 @@ void VideoRecorder::Encoder::Release() noexcept {
     avcodec_free_context(&codec);
     av_frame_free(&picture);
     av_packet_free(&packet);
+    av_dict_free(&encoderOptions);
   }
   libraryMessages.reset();
 }
