@@ -208,7 +208,23 @@ struct FractionalCase {
 
 void PrintTo(const FractionalCase& c, std::ostream* out) { *out << c.what; }
 
-class WaylandFractionalScale : public testing::TestWithParam<FractionalCase> {};
+// A 640x400 output at 1.5 is 960x600 pixels, whose whole scale for older clients is 2.
+class KwinWindow : public testing::Test {
+ protected:
+  void Start(double scale) {
+    kwin.emplace(640, 400, scale);
+    // script/setup installs kwin: in CI its absence is a broken set-up, not a reason to skip.
+    if (!kwin->Available() && std::getenv("CI") != nullptr) FAIL() << "no kwin compositor started";
+    if (!kwin->Available())
+      GTEST_SKIP() << "no kwin compositor to open windows on (packages kwin-wayland, dbus-daemon, libglib2.0-bin)";
+  }
+
+  std::optional<testing_support::KwinSession> kwin;
+  testing_support::ScratchFolder scratchFolder;
+  const fs::path& scratch = scratchFolder.path();
+};
+
+class WaylandFractionalScale : public KwinWindow, public testing::WithParamInterface<FractionalCase> {};
 
 // A compositor that tells a fractional scale gets a buffer of the screen's own pixels, the
 // window's logical size at that scale, shown at the logical size: not a buffer at the next
@@ -216,18 +232,14 @@ class WaylandFractionalScale : public testing::TestWithParam<FractionalCase> {};
 // for the program (WAYLAND_DEBUG) shows what the window sent.
 TEST_P(WaylandFractionalScale, DrawsAtTheScreensOwnResolution) {
   const FractionalCase& c = GetParam();
-  // A 640x400 output at 1.5 is 960x600 pixels, whose whole scale for older clients is 2.
-  testing_support::KwinSession kwin(640, 400, c.scale);
-  // script/setup installs kwin: in CI its absence is a broken set-up, not a reason to skip.
-  if (!kwin.Available() && std::getenv("CI") != nullptr) FAIL() << "no kwin compositor started";
-  if (!kwin.Available()) GTEST_SKIP() << "no kwin compositor to open windows on";
-  testing_support::ScratchFolder scratch;
-  const fs::path log = scratch.path() / "protocol.log";
+  Start(c.scale);
+  if (IsSkipped() || HasFailure()) return;
+  const fs::path log = scratch / "protocol.log";
   std::vector<std::string> arguments{
       "/bin/sh", "-c", "log=$1; shift; exec \"$@\" 2>\"$log\"", "sh", log, Program, "--display", "window",
       "--rate",  "2"};
   arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-  std::vector<std::string> environment = kwin.Environment();
+  std::vector<std::string> environment = kwin->Environment();
   environment.emplace_back("WAYLAND_DEBUG=client");
   const auto sent = [&] {
     std::ifstream file(log);
@@ -260,6 +272,56 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FractionalCase{"Windowed150", 1.5, {"--scale", "1"}, "480, 360, 1920, 1", "320, 240"},
                     FractionalCase{"Fullscreen125", 1.25, {"--fullscreen"}, "800, 500, 3200, 1", "640, 400"}),
     [](const testing::TestParamInfo<FractionalCase>& info) { return std::string(info.param.what); });
+
+struct FractionalPicture {
+  const char* what;
+  double scale;
+  int width;  // the output's pixels
+  int height;
+};
+
+void PrintTo(const FractionalPicture& c, std::ostream* out) { *out << c.what; }
+
+class WaylandFractionalPictures : public KwinWindow, public testing::WithParamInterface<FractionalPicture> {};
+
+// Fullscreen at a fractional scale, the output's own pixels hold the exact picture scaled from
+// 320x200, read back from kwin: none that the compositor resampled from another size.
+TEST_P(WaylandFractionalPictures, ShowTheFramesInTheScreensOwnPixels) {
+  const FractionalPicture& c = GetParam();
+  Start(c.scale);
+  if (IsSkipped() || HasFailure()) return;
+  const fs::path frames = scratch / "frames";
+  std::optional<WaylandScreenshot> last;
+  const ProcessResult result = testing_support::RunProcess(
+      {Program, "--display", "window", "--fullscreen", "--rate", "2", "--seed", "77", "--frames", frames},
+      [&](int pid) {
+        const bool shown = WaitUntil(
+            [&] {
+              const int written = FramesWritten(frames);
+              if (written == 0) return false;
+              last = kwin->CaptureScreen();
+              return last && ShowsAWrittenFrame(*last, frames, 0, written - 2);
+            },
+            Patience);
+        EXPECT_TRUE(shown) << c.what << ": the output never showed a frame's full redraw"
+                           << (last ? " (" + std::to_string(last->width) + "x" + std::to_string(last->height) + ")"
+                                    : std::string(", and no screenshot was taken"));
+        kill(pid, SIGTERM);
+      },
+      kwin->Environment());
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->width, c.width);
+  EXPECT_EQ(last->height, c.height);
+  EXPECT_EQ(result.exitStatus, platform::ExitOnSignal(SIGTERM)) << result.err;
+  EXPECT_EQ(result.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kwin, WaylandFractionalPictures,
+                         testing::Values(FractionalPicture{"At150", 1.5, 960, 600},
+                                         FractionalPicture{"At125", 1.25, 800, 500}),
+                         [](const testing::TestParamInfo<FractionalPicture>& info) {
+                           return std::string(info.param.what);
+                         });
 
 // weston in a window of a private X server: a compositor with a seat, whose keyboard is the X
 // server's, so that keys pressed in weston's X window reach the program's Wayland window, which
