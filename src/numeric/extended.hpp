@@ -30,6 +30,16 @@ DecomposedExtended Decompose(const Extended& value);
 // The inverse of Decompose, for exact constants.
 Extended ComposeExtended(bool negative, int exponent, std::uint64_t significand);
 
+// x * x rounded as every product is, and what that rounding left out, exactly: square + error
+// is x * x, and error is +0 when the square is exact. The cosine needs the square to twice the
+// precision. The soft back end takes both from its one wide product, the x87 one splits x in
+// halves whose products are exact (Dekker's); MPFR's sine and cosine are its own and need none.
+struct SquareAndError {
+  Extended square;
+  Extended error;
+};
+SquareAndError ExactSquare(const Extended& x);
+
 // A quiet NaN: what a sine gives for an angle it cannot reduce.
 Extended NotANumber();
 

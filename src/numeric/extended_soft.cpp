@@ -79,6 +79,28 @@ Extended Extended::Quotient(const Extended& a, const Extended& b) {
   return Rounded(negative, exponent, (static_cast<Wide>(quotient) << 64) | below);
 }
 
+SquareAndError ExactSquare(const Extended& x) {
+  if (x.significand_ == 0) return {x * x, Extended()};
+  const Extended square = x * x;
+  // The exact square as the product has it, before its rounding: the significand's window and
+  // the 64 bits below it.
+  const Extended::Halves product = Extended::Product(x.significand_, x.significand_);
+  int exponent = 2 * x.exponent_ + 1;
+  std::uint64_t window = product.high;
+  std::uint64_t below = product.low;
+  if ((window >> 63) == 0) {
+    window = (window << 1) | (below >> 63);
+    below <<= 1;
+    --exponent;
+  }
+  if (below == 0) return {square, Extended()};
+  // Rounded up, the square is above the exact one by what was missing to the next step.
+  const bool roundedUp = square.significand_ != window;
+  const std::uint64_t magnitude = roundedUp ? 0 - below : below;
+  const int shift = std::countl_zero(magnitude);
+  return {square, Extended::Rounded(roundedUp, exponent - 64 - shift, magnitude << shift, 0)};
+}
+
 const Extended PiOver180 = ComposeExtended(false, -6, 0x8EFA351294E9C8AEull);
 
 // Out of line, so that the compiler cannot merge a sine and a cosine into one evaluation.

@@ -16,6 +16,8 @@
 
 namespace dotsphere {
 
+struct SquareAndError;
+
 class Extended {
  public:
   constexpr Extended() = default;
@@ -69,6 +71,7 @@ class Extended {
   }
 
   friend DecomposedExtended Decompose(const Extended& value);
+  friend SquareAndError ExactSquare(const Extended& x);
 
  private:
   __extension__ typedef unsigned __int128 Wide;  // not ISO C++, but in every compiler this builds with

@@ -19,6 +19,15 @@ Extended ComposeExtended(bool negative, int exponent, std::uint64_t significand)
   return negative ? -magnitude : magnitude;
 }
 
+SquareAndError ExactSquare(const Extended& x) {
+  const Extended square = x * x;
+  // 2^32 + 1 splits x into two halves of 32 bits, whose products need no rounding.
+  const Extended c = 0x100000001p0L * x;
+  const Extended high = c - (c - x);
+  const Extended low = x - high;
+  return {square, ((high * high - square) + 2 * high * low) + low * low};
+}
+
 Extended NotANumber() { return std::numeric_limits<Extended>::quiet_NaN(); }
 
 bool ExtendedArithmeticWorks() {

@@ -39,9 +39,7 @@ const Extended C8 = Constant(false, -45, 0xD73F9F399DC0F88Full);
 const Extended C9 = Constant(true, -53, 0xB413C31DCBECBBDEull);
 const Extended C10 = Constant(false, -62, 0xF2A15D201011283Dull);
 const Extended One = 1;
-const Extended Two = 2;
 const Extended OneHalf = Constant(false, -1, 0x8000000000000000ull);
-const Extended DekkerSplit = Constant(false, 32, 0x8000000080000000ull);  // 2^32 + 1
 
 // x = k pi/2 + hi + lo with |hi + lo| <= about pi/4, hi + lo good to 2^-140 absolute.
 struct Reduced {
@@ -85,12 +83,8 @@ Extended SinOfReduced(const Extended& hi, const Extended& lo) {
 }
 
 Extended CosOfReduced(const Extended& hi, const Extended& lo) {
-  const Extended z = hi * hi;
-  // hi * hi exactly as z + zError (Dekker's product): 1 - z/2 carries most of the result.
-  const Extended c = DekkerSplit * hi;
-  const Extended high = c - (c - hi);
-  const Extended low = hi - high;
-  const Extended zError = ((high * high - z) + Two * high * low) + low * low;
+  // hi * hi exactly as z + zError: 1 - z/2 carries most of the result.
+  const auto [z, zError] = ExactSquare(hi);
   const Extended q =
       z * z * (C2 + z * (C3 + z * (C4 + z * (C5 + z * (C6 + z * (C7 + z * (C8 + z * (C9 + z * C10))))))));
   const Extended halfZ = OneHalf * z;

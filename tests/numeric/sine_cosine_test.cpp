@@ -69,6 +69,47 @@ TEST(OwnSineCosine, WithinOneUnitInTheLastPlaceOfMpfrAtEveryAngleUsed) {
   mpfr_clears(angle, sine, cosine, nullptr);
   std::cout << "[ INFO     ] worst error " << worst << " units in the last place\n";
 }
+
+// The square and its error add up to the exact square, whichever way the square was rounded,
+// and the error of an exact square is +0.
+TEST(ExactSquare, AddsUpToTheExactSquare) {
+  constexpr std::uint64_t Top = std::uint64_t{1} << 63;
+  const struct {
+    const char* what;
+    Extended x;
+    int errorSign;
+  } cases[] = {
+      {"an exact square", Extended(3), 0},
+      {"rounded down", ComposeExtended(false, 0, Top | 1), 1},
+      {"rounded up", ComposeExtended(false, 0, 0xB504F333F9DE6481ull), -1},
+      {"rounded down to the largest significand", ComposeExtended(false, 0, 0xB504F333F9DE6484ull), 1},
+      {"a tie, to even", ComposeExtended(false, 0, Top | (std::uint64_t{1} << 31)), 1},
+      {"negative, rounded up", ComposeExtended(true, -1, 0xC90FDAA22168C235ull), -1},
+      {"as small as the reduction leaves", ComposeExtended(false, -60, 0xDEADBEEFCAFEF00Dull), 1},
+      {"zero", Extended(), 0},
+      {"negative zero", -Extended(), 0},
+  };
+  mpfr_t exact;
+  mpfr_t sum;
+  mpfr_t part;
+  mpfr_inits2(256, exact, sum, part, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [square, error] = ExactSquare(c.x);
+    EXPECT_TRUE(square == c.x * c.x);
+    SetExact(exact, c.x);
+    mpfr_sqr(exact, exact, MPFR_RNDN);
+    SetExact(sum, square);
+    SetExact(part, error);
+    mpfr_add(sum, sum, part, MPFR_RNDN);
+    EXPECT_EQ(mpfr_cmp(sum, exact), 0);
+    EXPECT_EQ(error > 0 ? 1 : error < 0 ? -1 : 0, c.errorSign);
+    if (c.errorSign == 0) {
+      EXPECT_FALSE(Decompose(error).negative);
+    }
+  }
+  mpfr_clears(exact, sum, part, nullptr);
+}
 #endif
 
 // The value's 10 bytes as the co-processor stores them.
