@@ -625,11 +625,11 @@ WaylandWindow::WaylandWindow(const std::string& title, const SizeChooser& choose
     wp_fractional_scale_v1_add_listener(state.fractionalScale, &State::FractionalScaleListener, &state);
     state.viewport = wp_viewporter_get_viewport(state.globals.viewporter, state.surface);
   }
-  {
-    // libdecor says on stderr which decorations it found to draw with, or that it draws none.
-    const HeldErrorOutput held;
-    state.decorations = libdecor_new(state.display, &State::DecorationInterface);
-  }
+  // libdecor says on stderr which decorations it found to draw with, or that it draws none; the
+  // fonts it first draws the title bar with, at the first configuration, may complain there of
+  // a broken configuration or an unwritable cache. The program says nothing here of its own.
+  const HeldErrorOutput held;
+  state.decorations = libdecor_new(state.display, &State::DecorationInterface);
   if (state.decorations == nullptr) throw HostError("offers no windows");
   State::opening = &state;
   state.frame = libdecor_decorate(state.decorations, state.surface, &State::FrameInterface, &state);

@@ -323,6 +323,24 @@ INSTANTIATE_TEST_SUITE_P(Kwin, WaylandFractionalPictures,
                            return std::string(info.param.what);
                          });
 
+// libdecor draws the title bar with the fonts fontconfig finds: one that cannot read its
+// configuration says so on stderr, which the user would see beside the program's own lines.
+TEST_F(WaylandWindow, ABrokenFontConfigurationPrintsNothing) {
+  Start({640, 480, 1});
+  if (IsSkipped() || HasFailure()) return;
+  std::vector<std::string> environment = wayland->Environment();
+  environment.push_back("FONTCONFIG_FILE=" + (scratch / "missing.conf").string());
+  const ProcessResult result = testing_support::RunProcess(
+      {Program, "--display", "window", "--rate", "20", "--frames", frames},
+      [&](int pid) {
+        EXPECT_TRUE(WaitUntil([&] { return FramesWritten(frames) > 0; }, Patience));
+        kill(pid, SIGTERM);
+      },
+      environment);
+  EXPECT_EQ(result.exitStatus, platform::ExitOnSignal(SIGTERM)) << result.err;
+  EXPECT_EQ(result.err, "");
+}
+
 // weston in a window of a private X server: a compositor with a seat, whose keyboard is the X
 // server's, so that keys pressed in weston's X window reach the program's Wayland window, which
 // has no X display of its own. The compositor's protocol log shows what the window was told
