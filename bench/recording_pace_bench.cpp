@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/monitor_surroundings.hpp"
@@ -33,15 +34,30 @@ using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// When each frame was handed on, before the monitor shows it.
-class FrameTimes : public platform::FrameObserver {
+// When each frame was handed on, before the monitor shows it; said as soon as the show is over
+// (this observer finishes before the recorder), so that a run can be ended from outside then.
+class ShowTimes : public platform::FrameObserver {
  public:
-  explicit FrameTimes(Clock::time_point start) : start_(start) {}
-  void Observe(int, platform::FramePixels) override { times.push_back(Since(start_)); }
-  std::vector<double> times;
+  ShowTimes(std::string what, Clock::time_point start, double opened)
+      : what_(std::move(what)), start_(start), opened_(opened) {}
+  void Observe(int, platform::FramePixels) override { times_.push_back(Since(start_)); }
+  void Finish() override {
+    if (times_.empty()) return;
+    // The last frame is handed on this long after the first when every frame comes on time.
+    const double due = (AnimationFrames - 1) / platform::OriginalRefreshRate;
+    std::printf(
+        "%s: monitor and recorder made at %.3f s, frame 0 at %.3f s, last frame at %.3f s (%.3f s after frame 0, due "
+        "%.3f), %d late\n",
+        what_.c_str(), opened_, times_.front(), times_.back(), times_.back() - times_.front(), due,
+        platform::LateFrames());
+    std::fflush(stdout);
+  }
 
  private:
+  std::string what_;
   Clock::time_point start_;
+  double opened_;
+  std::vector<double> times_;
 };
 
 int Measure(const std::string& name, const std::string& sizeText, const std::string& monitorName) {
@@ -62,42 +78,30 @@ int Measure(const std::string& name, const std::string& sizeText, const std::str
   const host::MonitorChoice& choice = host::ResolveMonitor(monitorName, host::ProcessSurroundings());
 
   const Clock::time_point start = Clock::now();
-  int late = -1;
-  double opened = 0;
-  double finished = 0;
-  FrameTimes frames(start);
+  int status = 0;
   try {
     platform::TakeOverSignals();
     const std::unique_ptr<platform::Monitor> monitor = choice.make(host::MonitorOptions{});
     const std::unique_ptr<platform::FrameObserver> recorder = format->make(recording);
-    opened = Since(start);
+    ShowTimes show(name + " " + sizeText + " on " + std::string(choice.name), start, Since(start));
     Distance = InitialDistance;
     DistanceStep = InitialDistanceStep;
     platform::HostSettings settings;
     settings.monitor = monitor.get();
     settings.rate = platform::OriginalRefreshRate;
     settings.seed = 2026;
-    settings.observers = {&frames, recorder.get()};
+    settings.observers = {&show, recorder.get()};
     platform::BeginRun(std::move(settings));
     RunAnimation();
-    finished = Since(start);
+    std::printf("%s complete at %.3f s\n", name.c_str(), Since(start));
     platform::EndRun();
-    late = platform::LateFrames();
   } catch (const platform::HostError& error) {
     platform::EndRun();
     std::fprintf(stderr, "%s\n", error.what());
-    return 1;
+    status = 1;
   }
   fs::remove_all(scratch);
-  if (frames.times.empty()) return 1;
-  // The last frame is handed on this long after the first when every frame comes on time.
-  const double due = (AnimationFrames - 1) / platform::OriginalRefreshRate;
-  std::printf(
-      "%s %s on %s: opened %.3f s, frame 0 at %.3f s, last frame at %.3f s (%.3f s after frame 0, due "
-      "%.3f), %d late, complete at %.3f s\n",
-      name.c_str(), sizeText.c_str(), std::string(choice.name).c_str(), opened, frames.times.front(),
-      frames.times.back(), frames.times.back() - frames.times.front(), due, late, finished);
-  return 0;
+  return status;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // APNG also chunk by chunk), frame by frame against the frames the run wrote with --frames.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "host/picture/palette.hpp"
 #include "host/recorders/rational.hpp"
@@ -642,6 +645,54 @@ TEST_F(VideoTest, AVideoThatOutlastsTheRunSaysHowManyFramesAreLeft) {
   EXPECT_NE(shown.find(" of " + std::to_string(Frames) + " frames left", left), std::string::npos) << shown;
   EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << "the line is erased at the end";
   EXPECT_EQ(Entries(), std::vector<std::string>{"run.webm"});
+}
+
+// The niceness of each of a process's threads, by thread id.
+std::map<int, int> ThreadNiceness(int pid) {
+  std::map<int, int> niceness;
+  std::error_code error;
+  for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream stat(task.path() / "stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t name = text.rfind(')');
+    if (name == std::string::npos) continue;  // gone meanwhile
+    // The fields after the command name: state is the third, niceness the nineteenth.
+    std::istringstream fields(text.substr(name + 2));
+    std::string field;
+    for (int i = 3; i <= 19 && fields >> field; ++i)
+      if (i == 19) niceness[std::stoi(task.path().filename().string())] = std::stoi(field);
+  }
+  return niceness;
+}
+
+// x264 starts threads of its own as it opens, which a show on a small machine has to compete
+// with unless they give way to it as the encoder's worker does.
+TEST_F(VideoTest, TheEncodersOwnThreadsGiveWayToTheShowAsItsWorkerDoes) {
+  cpu_set_t processors;
+  ASSERT_EQ(sched_getaffinity(0, sizeof processors, &processors), 0);
+  if (CPU_COUNT(&processors) < 2) GTEST_SKIP() << "on one processor x264 starts no threads";
+  std::map<int, int> seen;
+  int program = 0;
+  const ProcessResult result =
+      testing_support::RunProcess({Program, "--display", "none", "--rate", "200", "--record",
+                                   (scratch / "run.mp4").string(), "--record-size", "640x480"},
+                                  [&](int pid) {
+                                    program = pid;  // the program's thread has the process's id
+                                    // The program's thread, the worker and at least two of x264's.
+                                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                                    while (seen.size() < 4 && std::chrono::steady_clock::now() < deadline) {
+                                      seen = ThreadNiceness(pid);
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                    }
+                                    EXPECT_TRUE(testing_support::AwaitEndOrKill(pid, 60));
+                                  });
+  EXPECT_EQ(result.exitStatus, platform::ExitFinished) << result.err;
+  ASSERT_GE(seen.size(), 4u) << "threads seen while recording";
+  ASSERT_TRUE(seen.contains(program));
+  const int shows = seen[program];
+  for (const auto& [thread, niceness] : seen) {
+    EXPECT_EQ(niceness, thread == program ? shows : std::min(shows + 10, 19)) << "thread " << thread;
+  }
 }
 
 // The module built with an encoder that spends longer on each frame than a paced run gives it,
