@@ -103,12 +103,14 @@ class Extended {
   static Halves Product(std::uint64_t a, std::uint64_t b) {
 #if defined(__wasm__)
     constexpr std::uint64_t Low32 = 0xFFFFFFFF;
-    const std::uint64_t low = (a & Low32) * (b & Low32);
-    const std::uint64_t crossA = (a >> 32) * (b & Low32);
-    const std::uint64_t crossB = (a & Low32) * (b >> 32);
-    const std::uint64_t high = (a >> 32) * (b >> 32);
-    const std::uint64_t middle = (low >> 32) + (crossA & Low32) + (crossB & Low32);  // below 3 * 2^32
-    return {high + (crossA >> 32) + (crossB >> 32) + (middle >> 32), (middle << 32) | (low & Low32)};
+    const std::uint64_t aLow = a & Low32;
+    const std::uint64_t aHigh = a >> 32;
+    const std::uint64_t bLow = b & Low32;
+    const std::uint64_t bHigh = b >> 32;
+    const std::uint64_t low = aLow * bLow;
+    const std::uint64_t first = aHigh * bLow + (low >> 32);  // neither of these two can carry out
+    const std::uint64_t second = aLow * bHigh + (first & Low32);
+    return {aHigh * bHigh + (first >> 32) + (second >> 32), (second << 32) | (low & Low32)};
 #else
     const Wide product = static_cast<Wide>(a) * b;
     return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
