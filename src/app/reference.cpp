@@ -50,6 +50,12 @@ const std::array Environment{
                         "where Wayland's socket is; with neither it nor WAYLAND_DISPLAY set, no Wayland window is "
                         "tried",
                         platform::Systems::Posix},
+    EnvironmentVariable{"XCURSOR_THEME",
+                        "the pointer theme whose arrow the Wayland window shows over the picture (default: the "
+                        "system's default theme, or libwayland's own arrow)",
+                        platform::Systems::Posix},
+    EnvironmentVariable{"XCURSOR_SIZE", "that arrow's size in pixels, 1 to 256 (default: 24)",
+                        platform::Systems::Posix},
     EnvironmentVariable{ScreensaverWindowVariable,
                         "the X window (decimal or 0x-hexadecimal) that a screensaver daemon has made for its module: "
                         "the window display draws into it as --window-id does, unless --window-id names another",

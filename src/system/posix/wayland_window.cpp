@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <wayland-client.h>
+#include <wayland-cursor.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <fractional-scale-v1-client-protocol.h>
@@ -297,6 +298,9 @@ struct WaylandWindow::State {
   libdecor_frame* frame = nullptr;
   wl_surface* surface = nullptr;
   wl_keyboard* keyboard = nullptr;
+  wl_pointer* pointer = nullptr;
+  wl_cursor_theme* pointerTheme = nullptr;  // loaded when the pointer first comes over the window
+  wl_surface* pointerSurface = nullptr;
   zwp_idle_inhibitor_v1* awake = nullptr;             // while the screen is kept awake
   wp_fractional_scale_v1* fractionalScale = nullptr;  // both or neither, where the compositor offers them
   wp_viewport* viewport = nullptr;
@@ -337,6 +341,9 @@ struct WaylandWindow::State {
     if (keymap != nullptr) xkb_keymap_unref(keymap);
     if (keyContext != nullptr) xkb_context_unref(keyContext);
     if (keyboard != nullptr) wl_keyboard_destroy(keyboard);
+    if (pointer != nullptr) wl_pointer_destroy(pointer);
+    if (pointerSurface != nullptr) wl_surface_destroy(pointerSurface);
+    if (pointerTheme != nullptr) wl_cursor_theme_destroy(pointerTheme);
     if (awake != nullptr) zwp_idle_inhibitor_v1_destroy(awake);
     if (viewport != nullptr) wp_viewport_destroy(viewport);
     if (fractionalScale != nullptr) wp_fractional_scale_v1_destroy(fractionalScale);
@@ -534,7 +541,67 @@ struct WaylandWindow::State {
       wl_keyboard_destroy(keyboard);
       keyboard = nullptr;
     }
+    const bool hasPointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
+    if (hasPointer && pointer == nullptr) {
+      pointer = wl_seat_get_pointer(globals.seat);
+      wl_pointer_add_listener(pointer, &PointerListener, this);
+    } else if (!hasPointer && pointer != nullptr) {
+      wl_pointer_destroy(pointer);
+      pointer = nullptr;
+    }
   }
+
+  // A surface shows no pointer of its own until it sets one: over the picture, the theme's
+  // default arrow (XCURSOR_THEME and XCURSOR_SIZE, as the desktop sets them; libwayland's own
+  // arrow where no theme is installed). libdecor sets its own over the title bar.
+  void ShowPointer(std::uint32_t serial) {
+    if (pointerTheme == nullptr) {
+      const char* named = std::getenv("XCURSOR_SIZE");
+      const int size = named != nullptr ? std::atoi(named) : 0;
+      pointerTheme =
+          wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), size > 0 && size <= 256 ? size : 24, globals.shm);
+      if (pointerTheme == nullptr) return;
+      pointerSurface = wl_compositor_create_surface(globals.compositor);
+    }
+    wl_cursor* arrow = wl_cursor_theme_get_cursor(pointerTheme, "default");
+    if (arrow == nullptr) arrow = wl_cursor_theme_get_cursor(pointerTheme, "left_ptr");
+    if (arrow == nullptr || arrow->image_count == 0) return;
+    wl_cursor_image* image = arrow->images[0];
+    wl_buffer* buffer = wl_cursor_image_get_buffer(image);
+    if (buffer == nullptr) return;
+    wl_pointer_set_cursor(pointer, serial, pointerSurface, static_cast<std::int32_t>(image->hotspot_x),
+                          static_cast<std::int32_t>(image->hotspot_y));
+    wl_surface_attach(pointerSurface, buffer, 0, 0);
+    wl_surface_damage_buffer(pointerSurface, 0, 0, INT32_MAX, INT32_MAX);
+    wl_surface_commit(pointerSurface);
+  }
+
+  static void OnPointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t,
+                             wl_fixed_t) {
+    auto& state = *static_cast<State*>(data);
+    if (surface == state.surface) state.ShowPointer(serial);
+  }
+  static void OnPointerLeave(void*, wl_pointer*, std::uint32_t, wl_surface*) {}
+  static void OnPointerMotion(void*, wl_pointer*, std::uint32_t, wl_fixed_t, wl_fixed_t) {}
+  static void OnPointerButton(void*, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
+  static void OnPointerAxis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
+  static void OnPointerFrame(void*, wl_pointer*) {}
+  static void OnPointerAxisSource(void*, wl_pointer*, std::uint32_t) {}
+  static void OnPointerAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
+  static void OnPointerAxisSteps(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+  static inline wl_pointer_listener PointerListener = [] {
+    wl_pointer_listener callbacks{};
+    callbacks.enter = OnPointerEnter;
+    callbacks.leave = OnPointerLeave;
+    callbacks.motion = OnPointerMotion;
+    callbacks.button = OnPointerButton;
+    callbacks.axis = OnPointerAxis;
+    callbacks.frame = OnPointerFrame;
+    callbacks.axis_source = OnPointerAxisSource;
+    callbacks.axis_stop = OnPointerAxisStop;
+    callbacks.axis_discrete = OnPointerAxisSteps;
+    return callbacks;
+  }();
 
   static void OnKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t file, std::uint32_t size) {
     auto& state = *static_cast<State*>(data);

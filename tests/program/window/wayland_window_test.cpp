@@ -552,6 +552,56 @@ TEST_F(WaylandSeat, TheCloseButtonEndsTheRunAsClosingAnXWindowDoes) {
   EXPECT_EQ(result.err, "");
 }
 
+// A surface shows no pointer until its client sets one: over the picture the window sets the
+// theme's arrow, in answer to the pointer's coming (the same serial). Fullscreen, the whole
+// output is the picture.
+TEST_F(WaylandSeat, ThePointerOverThePictureIsAnArrow) {
+  const ProcessResult result = testing_support::RunProcess(
+      {Program, "--display", "window", "--fullscreen", "--rate", "0.1", "--frames", frames},
+      [&](int pid) {
+        EXPECT_TRUE(WaitUntil([&] { return FramesWritten(frames) > 0; }, Patience));
+        const std::optional<testing_support::Geometry> output = x11.GeometryOf(compositorWindow);
+        ASSERT_TRUE(output);
+        const std::vector<std::string> shells = Messages({" rq xdg_wm_base@", ".get_xdg_surface("});
+        ASSERT_FALSE(shells.empty()) << wayland->ProtocolLog();
+        // "get_xdg_surface(new id xdg_surface@9, wl_surface@3)": the window's own surface.
+        const std::string& shell = shells.front();
+        const std::size_t named = shell.rfind("wl_surface@");
+        ASSERT_NE(named, std::string::npos) << shell;
+        const std::string surface = shell.substr(named, shell.find(')', named) - named);
+        const auto entered = [&] { return Messages({" ev wl_pointer@", ".enter(", surface + ","}); };
+        // weston may miss a move that starts inside its X window: the pointer comes from outside.
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+              const std::size_t before = entered().size();
+              return x11.MovePointer(output->x + output->width + 10, output->y) &&
+                     x11.MovePointer(output->x + output->width / 2, output->y + output->height / 2) &&
+                     WaitUntil([&] { return entered().size() > before; }, 3);
+            },
+            Patience))
+            << "the pointer never came over " << surface;
+        const std::vector<std::string> enters = entered();
+        ASSERT_FALSE(enters.empty());
+        const std::string& enter = enters.back();
+        const std::size_t open = enter.find(".enter(") + std::string_view(".enter(").size();
+        const std::string serial = enter.substr(open, enter.find(',', open) - open);
+        // "client 0x... ", as the log names the program's connection.
+        const std::size_t start = enter.find(" client ");
+        const std::string client = enter.substr(start, enter.find(" ev ", start) - start + 1);
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+              return !Messages({client, " rq wl_pointer@", ".set_cursor(" + serial + ", wl_surface@"}).empty();
+            },
+            Patience))
+            << "no pointer set for serial " << serial << " in\n"
+            << wayland->ProtocolLog();
+        kill(pid, SIGTERM);
+      },
+      wayland->Environment());
+  EXPECT_EQ(result.exitStatus, platform::ExitOnSignal(SIGTERM)) << result.err;
+  EXPECT_EQ(result.err, "");
+}
+
 // The frame on show, held by the slow rate: the file holds its palette indices.
 TEST_F(WaylandSeat, F12SavesTheFrameOnShow) {
   const fs::path shots = scratch / "shots";
