@@ -99,8 +99,14 @@ void KeepLastError(void*, int level, const char* format, va_list arguments) {
   av_log_format_line2(nullptr, level, format, arguments, line.data(), static_cast<int>(line.size()), &prefix);
   std::string text(line.data());
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  const std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string::npos) return;
   const std::lock_guard lock(logMutex);
-  lastLogged = text;
+  // An indented line goes on from the one before (libvpx's "Additional information").
+  if (start > 0 && !lastLogged.empty())
+    lastLogged += " (" + text.substr(start) + ")";
+  else
+    lastLogged = text.substr(start);
 }
 
 // FFmpeg's words for a result code alone.
@@ -225,7 +231,8 @@ void VideoRecorder::Encoder::KeepWorkerError(int code) noexcept {
 }
 
 std::string VideoRecorder::Encoder::Reason(int code) const {
-  if (code == AVERROR(EINVAL) || code == AVERROR(ENOMEM) || code == AVERROR_EXTERNAL || code == AVERROR_BUG) {
+  if (code == AVERROR(EINVAL) || code == AVERROR(ENOMEM) || code == AVERROR_EXTERNAL || code == AVERROR_BUG ||
+      code == AVERROR_INVALIDDATA) {
     // What the encoder printed itself comes first: it is the cause that FFmpeg's word follows.
     if (libraryMessages) {
       std::string printed = libraryMessages->LastLine();
