@@ -14,6 +14,7 @@
 #include <fractional-scale-v1-client-protocol.h>
 #include <idle-inhibit-unstable-v1-client-protocol.h>
 #include <viewporter-client-protocol.h>
+#include <xdg-output-unstable-v1-client-protocol.h>
 
 #include <algorithm>
 #include <array>
@@ -162,6 +163,9 @@ struct Globals {
   // at the screen's resolution and has the compositor show that buffer at its logical size.
   wp_fractional_scale_manager_v1* fractionalScales = nullptr;
   wp_viewporter* viewporter = nullptr;
+  // Each output's size in the compositor's logical pixels, which at a fractional scale is not
+  // its mode divided by the whole scale that wl_output tells.
+  zxdg_output_manager_v1* outputSizes = nullptr;
   bool shell = false;  // xdg_wm_base, which libdecor binds itself
   // Told the seat's keyboard and pointer as the compositor says them: right after the seat is
   // bound, within the first round trip, so its listener goes on at the bind.
@@ -172,6 +176,13 @@ struct Globals {
     int scale;
     int width = 0;  // its current mode, in its own pixels
     int height = 0;
+    zxdg_output_v1* logical = nullptr;
+    int logicalWidth = 0;  // 0 until the compositor tells it
+    int logicalHeight = 0;
+
+    // In the compositor's logical pixels.
+    int AreaWidth() const { return logicalWidth > 0 ? logicalWidth : width / scale; }
+    int AreaHeight() const { return logicalHeight > 0 ? logicalHeight : height / scale; }
   };
   std::vector<Output> outputs;
 };
@@ -197,6 +208,30 @@ void OnOutputScale(void* data, wl_output* output, std::int32_t scale) {
 void OnOutputText(void*, wl_output*, const char*) {}
 const wl_output_listener OutputListener{OnOutputGeometry, OnOutputMode, OnOutputDone,
                                         OnOutputScale,    OnOutputText, OnOutputText};
+
+void OnLogicalPosition(void*, zxdg_output_v1*, std::int32_t, std::int32_t) {}
+void OnLogicalSize(void* data, zxdg_output_v1* logical, std::int32_t width, std::int32_t height) {
+  auto& globals = *static_cast<Globals*>(data);
+  for (Globals::Output& known : globals.outputs) {
+    if (known.logical != logical) continue;
+    known.logicalWidth = width;
+    known.logicalHeight = height;
+  }
+}
+void OnLogicalDone(void*, zxdg_output_v1*) {}
+void OnLogicalText(void*, zxdg_output_v1*, const char*) {}
+const zxdg_output_v1_listener LogicalOutputListener{OnLogicalPosition, OnLogicalSize, OnLogicalDone, OnLogicalText,
+                                                    OnLogicalText};
+
+// Asks for the logical sizes of the outputs not yet asked about, once both are bound.
+void FollowLogicalSizes(Globals& globals) {
+  if (globals.outputSizes == nullptr) return;
+  for (Globals::Output& output : globals.outputs) {
+    if (output.logical != nullptr) continue;
+    output.logical = zxdg_output_manager_v1_get_xdg_output(globals.outputSizes, output.output);
+    zxdg_output_v1_add_listener(output.logical, &LogicalOutputListener, &globals);
+  }
+}
 
 void OnSeatCapabilities(void* data, wl_seat*, std::uint32_t capabilities) {
   auto& globals = *static_cast<Globals*>(data);
@@ -225,10 +260,15 @@ void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
         wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
   } else if (offered == wp_viewporter_interface.name && globals.viewporter == nullptr) {
     globals.viewporter = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+  } else if (offered == zxdg_output_manager_v1_interface.name && globals.outputSizes == nullptr) {
+    globals.outputSizes =
+        static_cast<zxdg_output_manager_v1*>(wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, 1));
+    FollowLogicalSizes(globals);
   } else if (offered == wl_output_interface.name) {
     auto* output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 2));
-    globals.outputs.push_back({output, name, 1, 0, 0});
+    globals.outputs.push_back({output, name, 1});
     wl_output_add_listener(output, &OutputListener, &globals);
+    FollowLogicalSizes(globals);
   } else if (offered == "xdg_wm_base") {
     globals.shell = true;
   }
@@ -239,6 +279,7 @@ void OnGlobalRemoved(void* data, wl_registry*, std::uint32_t name) {
   const auto gone =
       std::find_if(outputs.begin(), outputs.end(), [&](const auto& output) { return output.name == name; });
   if (gone == outputs.end()) return;
+  if (gone->logical != nullptr) zxdg_output_v1_destroy(gone->logical);
   wl_output_destroy(gone->output);
   outputs.erase(gone);
 }
@@ -254,8 +295,12 @@ std::string Lacking(const Globals& globals) {
 }
 
 void DestroyGlobals(Globals& globals) {
-  for (const Globals::Output& output : globals.outputs) wl_output_destroy(output.output);
+  for (const Globals::Output& output : globals.outputs) {
+    if (output.logical != nullptr) zxdg_output_v1_destroy(output.logical);
+    wl_output_destroy(output.output);
+  }
   globals.outputs.clear();
+  if (globals.outputSizes != nullptr) zxdg_output_manager_v1_destroy(globals.outputSizes);
   if (globals.seat != nullptr) wl_seat_destroy(globals.seat);
   if (globals.idleInhibition != nullptr) zwp_idle_inhibit_manager_v1_destroy(globals.idleInhibition);
   if (globals.fractionalScales != nullptr) wp_fractional_scale_manager_v1_destroy(globals.fractionalScales);
@@ -668,7 +713,7 @@ WaylandWindow::WaylandWindow(const std::string& title, const SizeChooser& choose
   state.globals.seatChanged = [&state](std::uint32_t capabilities) { state.FollowSeat(capabilities); };
   state.registry = wl_display_get_registry(state.display);
   wl_registry_add_listener(state.registry, &RegistryListener, &state.globals);
-  // The outputs' scales come after the outputs themselves.
+  // The outputs' scales and logical sizes come after the outputs themselves.
   if (!RoundTrip(state.display, deadline) || !RoundTrip(state.display, deadline))
     throw HostError(wl_display_get_error(state.display) != 0 ? FailureOf(state.display) : "does not answer");
   if (const std::string lacking = Lacking(state.globals); !lacking.empty()) throw HostError(lacking);
@@ -677,9 +722,9 @@ WaylandWindow::WaylandWindow(const std::string& title, const SizeChooser& choose
   int areaWidth = 0;
   int areaHeight = 0;
   for (const Globals::Output& output : state.globals.outputs) {
-    if (output.width / output.scale * (output.height / output.scale) <= areaWidth * areaHeight) continue;
-    areaWidth = output.width / output.scale;
-    areaHeight = output.height / output.scale;
+    if (output.AreaWidth() * output.AreaHeight() <= areaWidth * areaHeight) continue;
+    areaWidth = output.AreaWidth();
+    areaHeight = output.AreaHeight();
   }
   const std::array<int, 2> size = chooseSize(areaWidth, areaHeight);
   state.floatingWidth = size[0];

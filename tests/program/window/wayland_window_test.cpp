@@ -199,6 +199,7 @@ TEST_F(WaylandWindow, ACompositorThatGoesAwayEndsTheRunInOneLine) {
 struct FractionalCase {
   const char* what;
   double scale;
+  std::array<int, 2> output;  // in logical pixels
   std::vector<std::string> arguments;
   // What the window must send: its buffer in the screen's pixels (wl_shm_pool.create_buffer's
   // size, stride and format) and that buffer's place on the screen, in logical pixels.
@@ -211,8 +212,8 @@ void PrintTo(const FractionalCase& c, std::ostream* out) { *out << c.what; }
 // A 640x400 output at 1.5 is 960x600 pixels, whose whole scale for older clients is 2.
 class KwinWindow : public testing::Test {
  protected:
-  void Start(double scale) {
-    kwin.emplace(640, 400, scale);
+  void Start(double scale, std::array<int, 2> output = {640, 400}) {
+    kwin.emplace(output[0], output[1], scale);
     // script/setup installs kwin: in CI its absence is a broken set-up, not a reason to skip.
     if (!kwin->Available() && std::getenv("CI") != nullptr) FAIL() << "no kwin compositor started";
     if (!kwin->Available())
@@ -232,7 +233,7 @@ class WaylandFractionalScale : public KwinWindow, public testing::WithParamInter
 // for the program (WAYLAND_DEBUG) shows what the window sent.
 TEST_P(WaylandFractionalScale, DrawsAtTheScreensOwnResolution) {
   const FractionalCase& c = GetParam();
-  Start(c.scale);
+  Start(c.scale, c.output);
   if (IsSkipped() || HasFailure()) return;
   const fs::path log = scratch / "protocol.log";
   std::vector<std::string> arguments{
@@ -269,8 +270,12 @@ TEST_P(WaylandFractionalScale, DrawsAtTheScreensOwnResolution) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kwin, WaylandFractionalScale,
-    testing::Values(FractionalCase{"Windowed150", 1.5, {"--scale", "1"}, "480, 360, 1920, 1", "320, 240"},
-                    FractionalCase{"Fullscreen125", 1.25, {"--fullscreen"}, "800, 500, 3200, 1", "640, 400"}),
+    testing::Values(
+        FractionalCase{"Windowed150", 1.5, {640, 400}, {"--scale", "1"}, "480, 360, 1920, 1", "320, 240"},
+        FractionalCase{"Fullscreen125", 1.25, {640, 400}, {"--fullscreen"}, "800, 500, 3200, 1", "640, 400"},
+        // --scale 3's 960x720 fits the 1000x800 output, which is no larger than 750x600 at the
+        // whole scale of 2.
+        FractionalCase{"FittedToTheLogicalOutput", 1.5, {1000, 800}, {}, "1440, 1080, 5760, 1", "960, 720"}),
     [](const testing::TestParamInfo<FractionalCase>& info) { return std::string(info.param.what); });
 
 struct FractionalPicture {
