@@ -1,8 +1,8 @@
 // The page's speed beside the native program of its back end: 400 unpaced frames in headless
 // Chromium (from the worker's start to the last frame on the canvas) against the whole native
-// run, each the median of a few runs taken in turn; then one paced playback at 1280x720, counting
-// the frames that came too late for their time and the processor time its renderer took (from
-// /proc); and what the page weighs as a server sends it, gzipped.
+// run, and paced playbacks at 1280x720, counting the frames that came too late for their time
+// and the processor time the renderer took (from /proc), each the median of a few runs taken in
+// turn; and what the page weighs as a server sends it, gzipped.
 //   node page_bench.mjs PAGE_FOLDER NODE_MODULES NATIVE_PROGRAM [RUNS]
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -39,7 +39,7 @@ const origin = `http://127.0.0.1:${server.address().port}`;
 const browser = await chromium.launch({executablePath: findChromium()});
 
 // The processor time so far of each renderer process that Chromium, started by this one, runs,
-// and of its worker threads (the animation's).
+// and of its worker threads (the animation's and the screen's).
 const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString());
 function cpuSeconds(statFile) {
   const stat = fs.readFileSync(statFile, 'utf8');
@@ -107,13 +107,17 @@ async function playback(query, viewport = {width: 1280, height: 720}) {
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const pageTimes = [];
 const nativeTimes = [];
+const playbacks = [];
 for (let i = 0; i < runs; ++i) {
   pageTimes.push((await playback(`?seed=${Seed}&rate=0`)).seconds);
   const start = performance.now();
   execFileSync(native, ['--display', 'none', '--rate', '0', '--seed', String(Seed)]);
   nativeTimes.push((performance.now() - start) / 1000);
+  playbacks.push(await playback(`?seed=${Seed}`));
 }
-const paced = await playback(`?seed=${Seed}`);
+// The playback whose renderer took the median time, and the most frames late of any.
+const paced = playbacks.slice().sort((a, b) => a.renderer.total - b.renderer.total)[Math.floor(runs / 2)];
+paced.late = Math.max(...playbacks.map((run) => run.late));
 await browser.close();
 server.close();
 
@@ -125,10 +129,10 @@ console.log(`page: 400 unpaced frames in headless Chromium in ${pageTime.toFixed
             `${ratio <= 2 ? 'met' : 'MISSED'}`);
 console.log(`page: paced playback in ${paced.seconds.toFixed(2)} s (400 frames at 70.086 Hz: ` +
             `${(Frames / OriginalRate).toFixed(2)} s), ${paced.shown} frames on the display's refreshes, ` +
-            `${paced.late} late (target: none) ${paced.late === 0 ? 'met' : 'MISSED'}`);
+            `${paced.late} late at most in ${runs} (target: none) ${paced.late === 0 ? 'met' : 'MISSED'}`);
 console.log(`page: the paced playback at 1280x720 took ${paced.renderer.total.toFixed(2)} s of its renderer's ` +
-            `processor time, ${paced.renderer.worker.toFixed(2)} s of it the animation's worker (target: at most ` +
-            `1.5 s) ${paced.renderer.total <= 1.5 ? 'met' : 'MISSED'}`);
+            `processor time (median of ${runs}), ${paced.renderer.worker.toFixed(2)} s of it the workers' (target: ` +
+            `at most 1.5 s) ${paced.renderer.total <= 1.5 ? 'met' : 'MISSED'}`);
 
 // The whole page as a server sends it: its HTML (the licence notices' too), scripts and module.
 const shipped = fs.readdirSync(folder).filter((name) => /\.(html|js|wasm)$/.test(name)).sort();
