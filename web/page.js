@@ -1,7 +1,7 @@
-// The page: receives the frames from the animation's worker, shows each when it is due (from
-// the screen's timestamps, whatever its refresh rate, by the program's own pacer), scales them
-// sharply onto the canvas, and keeps the seed and the frame on show in the address. Its keys and
-// their buttons come from the program's key table.
+// The page: starts the animation's worker and the screen that shows its frames (each when it is
+// due, from the screen's timestamps, whatever its refresh rate, by the program's own pacer),
+// lays the picture out, says what is on show, and keeps the seed and the frame on show in the
+// address. Its keys and their buttons come from the program's key table.
 'use strict';
 
 const Width = 320;
@@ -14,8 +14,6 @@ let Frames = 0;
 
 const picture = document.getElementById('picture');
 const frameCanvas = document.getElementById('frame');
-const frameContext = frameCanvas.getContext('2d');
-const frameImage = frameContext.createImageData(Width, Height);
 const textScreen = document.getElementById('text');
 const status = document.getElementById('status');
 const notice = document.getElementById('notice');
@@ -64,20 +62,20 @@ function readAddress() {
       facts.originalRate;
 }
 
-// The pacer of the run on show (the program's: frame k ends at start + (k + 1) / rate). Times are
-// milliseconds of performance.now().
-const paused = () => Boolean(core._dotsphere_pace_paused());
-const rate = () => core._dotsphere_pace_rate();
+// The pacer's state as the screen last told it: whether paused, and the rate.
+const paused = () => Boolean(run && run.paused);
+const rate = () => run.rate;
 
-let palette = null;  // 256 colours, each a word whose bytes are the canvas's red, green, blue, alpha
 let worker = null;
-let pngWorker = null;
+let screen = null;
 let gifWorker = null;
 let run = null;
 
-// What the tests and anyone curious can read: the frames drawn so far, those shown, and those
-// that came too late for their time.
-window.dotsphere = {frameCanvas, drawn: 0, shown: 0, late: 0};
+// What the tests and anyone curious can read: the frames drawn so far, those shown, those that
+// came too late for their time (as the screen last told them), and the size of the picture's
+// canvas. With `watch` set before the page starts, the screen tells every frame it shows (else
+// a few a second), and the hidden canvas holds each, wherever the screen drew it.
+window.dotsphere = {frameCanvas, drawn: 0, shown: 0, late: 0, picture: null, watch: window.dotsphere?.watch === true};
 
 function announce(name, detail) {
   document.dispatchEvent(new CustomEvent(`dotsphere:${name}`, {detail}));
@@ -102,7 +100,7 @@ function writeAddress() {
 // "paused", or the rate when the viewer has changed it, to the thousandth as --rate is written.
 function paceNote() {
   if (paused()) return 'paused';
-  if (rate() === core._dotsphere_pace_starting_rate()) return '';
+  if (rate() === run.startingRate) return '';
   return `${rate().toFixed(3).replace(/\.?0+$/, '')} Hz`;
 }
 
@@ -140,10 +138,6 @@ function layout(width, height) {
     factorX: Math.max(1, Math.floor(w / Width)), factorY: Math.max(1, Math.floor(h / Height))};
 }
 
-// Where the last whole drawing put the picture (null: none shown), so that a frame that changes
-// only part of it redraws only that part while the screen keeps its size.
-let drawnPlace = null;
-
 const screenArea = document.getElementById('screen');
 
 function screenSize() {
@@ -152,260 +146,87 @@ function screenSize() {
     height: Math.max(1, Math.round(screenArea.clientHeight * ratio))};
 }
 
-function samePlace(a, b) {
-  return a.width === b.width && a.height === b.height && a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h;
-}
-
-// Up by whole factors with nearest-neighbour (crisp pixels, even rows) into the canvas, which the
-// browser's compositor then stretches the rest of the way with linear filtering onto its place on
-// the screen: drawing the whole screen's picture at each frame cost the page's thread as much
-// again as everything else it does. With `areas` (where the frame changed), only those are drawn
-// again, which comes out as a whole drawing makes it.
-function render(areas) {
+// The picture laid out on the screen: its place, and its canvas enlarged by whole factors, which
+// the screen draws.
+function render() {
   const {width, height} = screenSize();
   const place = {width, height, ...layout(width, height)};
-  const showing = run && !run.ended && run.shown >= 0;
-  const context = picture.getContext('2d');
-  const {factorX, factorY} = place;
-  if (areas !== undefined && showing && drawnPlace && samePlace(place, drawnPlace)) {
-    if (areas.length === 0) return;
-    context.save();
-    context.beginPath();
-    for (const area of areas) context.rect(area.x * factorX, area.y * factorY, area.w * factorX, area.h * factorY);
-    context.clip();
-    context.imageSmoothingEnabled = false;
-    context.drawImage(frameCanvas, 0, 0, picture.width, picture.height);
-    context.restore();
-    return;
-  }
   const ratio = window.devicePixelRatio || 1;
   Object.assign(picture.style, {left: `${place.x / ratio}px`, top: `${place.y / ratio}px`,
     width: `${place.w / ratio}px`, height: `${place.h / ratio}px`});
-  if (picture.width !== Width * factorX || picture.height !== Height * factorY) {
-    picture.width = Width * factorX;
-    picture.height = Height * factorY;
-  }
-  context.fillStyle = '#000';
-  context.fillRect(0, 0, picture.width, picture.height);
-  drawnPlace = showing ? place : null;
-  if (!showing) return;
-  context.imageSmoothingEnabled = false;
-  context.drawImage(frameCanvas, 0, 0, picture.width, picture.height);
+  if (screen) screen.postMessage({type: 'place', place});
+  return place;
 }
 
-// The frame on the 320x200 canvas (null: none, or cleared).
-let painted = null;
-// A frame changes in tiles of this many pixels square: the dots of one frame and the next are
-// few and scattered, and redrawing only the tiles they touch saves most of the drawing.
-const Tile = 8;
-const tileColumns = Width / Tile;
-const changedTiles = new Uint8Array(tileColumns * (Height / Tile));
-
-// Paints a frame onto the 320x200 canvas where it differs from the one there, and returns where
-// that is: a list of rectangles ({x, y, w, h}), empty where nothing changed.
-function paintFrame(pixels) {
-  const out = new Uint32Array(frameImage.data.buffer);
-  changedTiles.fill(painted === null ? 1 : 0);
-  for (let y = 0, i = 0; y < Height; ++y) {
-    const row = (y / Tile | 0) * tileColumns;
-    for (let x = 0; x < Width; ++x, ++i) {
-      if (painted !== null && pixels[i] === painted[i]) continue;
-      out[i] = palette[pixels[i]];
-      changedTiles[row + (x / Tile | 0)] = 1;
-    }
-  }
-  painted = pixels;
-  // Runs of changed tiles along each row of tiles.
-  const areas = [];
-  for (let row = 0; row < Height / Tile; ++row) {
-    for (let column = 0; column < tileColumns;) {
-      if (!changedTiles[row * tileColumns + column]) {
-        ++column;
-        continue;
-      }
-      const first = column;
-      while (column < tileColumns && changedTiles[row * tileColumns + column]) ++column;
-      const area = {x: first * Tile, y: row * Tile, w: (column - first) * Tile, h: Tile};
-      frameContext.putImageData(frameImage, 0, 0, area.x, area.y, area.w, area.h);
-      areas.push(area);
-    }
-  }
-  return areas;
-}
-
-const StatusInterval = 100;  // milliseconds
-let statusWritten = -Infinity;
-
-function show(index) {
-  const changed = paintFrame(run.frames[index]);
-  // Frames before the one on show are never shown again.
-  for (let i = run.shown; i >= 0 && i < index; ++i) run.frames[i] = null;
-  run.shown = index;
-  window.dotsphere.shown += 1;
-  render(changed);
-  // While frames follow each other, the status line's frame number is written a few times a
-  // second rather than at each: every change costs the browser a new layout and picture of the
-  // controls, about as much as drawing the frame. A held frame is always the one it names.
-  const now = performance.now();
-  if (paused() || now - statusWritten >= StatusInterval) {
-    statusWritten = now;
+// What the screen says: what it shows, the pacer's state, the end of the run, a PNG file.
+function fromScreen({data}) {
+  if (data.type === 'shown') {
+    Object.assign(run, {shown: data.frame, paused: data.paused, rate: data.rate});
+    Object.assign(window.dotsphere, {shown: data.shown, drawn: data.drawn, late: data.late});
+    if (data.rgba) frameCanvas.getContext('2d').putImageData(new ImageData(data.rgba, Width, Height), 0, 0);
     updateStatus();
+    // A step, held.
+    if (paused()) writeAddress();
+    announce('frame', {frame: data.frame, seed: run.seed});
+  } else if (data.type === 'drawn') {
+    window.dotsphere.drawn = data.drawn;
+  } else if (data.type === 'pace') {
+    Object.assign(run, {paused: data.paused, rate: data.rate, startingRate: data.startingRate});
+    if (data.frame !== undefined) run.shown = data.frame;
+    if (data.held) stopAt = undefined;
+    updateStatus();
+    if (data.frame !== undefined) writeAddress();
+    if (data.held) announce('paused', {frame: run.shown, seed: run.seed});
+  } else if (data.type === 'size') {
+    window.dotsphere.picture = {width: data.width, height: data.height};
+  } else if (data.type === 'end') {
+    // After the last frame the screen returns to text mode: the picture goes dark.
+    run.ended = true;
+    Object.assign(window.dotsphere, {shown: data.shown, late: data.late});
+    showText(run.text);
+    updateStatus();
+    writeAddress();
+    announce('end', {seed: run.seed, late: data.late});
+  } else if (data.type === 'png') {
+    offerPng({data});
+  } else if (data.type === 'picture') {
+    pictureReaders.shift()(data);
   }
-  announce('frame', {frame: index, seed: run.seed});
 }
 
-// After the last frame the screen returns to text mode: the picture goes dark.
-function end() {
-  run.ended = true;
-  core._dotsphere_pace_stop();
-  frameContext.clearRect(0, 0, Width, Height);
-  painted = null;
-  render();
-  showText(run.text);
-  updateStatus();
-  writeAddress();
-  announce('end', {seed: run.seed, late: window.dotsphere.late});
+// The picture's canvas as the screen holds it: resolves to its width, height and pixels.
+const pictureReaders = [];
+window.dotsphere.readPicture = () => new Promise((resolve) => {
+  pictureReaders.push(resolve);
+  screen.postMessage({type: 'picture'});
+});
+
+// What the viewer asks of the run on show, by the key table's name of it.
+function control(action) {
+  if (run && !run.ended) screen.postMessage({type: 'control', action});
 }
 
-function pause(hold) {
-  if (!run || run.ended || paused() === hold) return;
-  core._dotsphere_pace_toggle_pause(run.shown, performance.now());
-  // Going on: the next frame starts as soon as enough are drawn ahead, at the rate from there.
-  if (!hold) run.clockStarted = false;
-  updateStatus();
-  writeAddress();
-  if (hold) announce('paused', {frame: run.shown, seed: run.seed});
-  else if (rate() === 0) showLatest();
-  else requestAnimationFrame(tick);
-}
-
-// Unpaced: the last frame drawn is shown at once, and the run ends with the last of all.
-function showLatest() {
-  const latest = run.frames.length - 1;
-  if (latest > run.shown) show(latest);
-  if (run.shown === Frames - 1) end();
-}
-
-// While paused, the frame on show ends and the next is shown (as soon as it is drawn) and held;
-// after the last one the run ends.
-function step() {
-  if (!run || run.ended || !paused()) return;
-  if (run.shown === Frames - 1) {
-    end();
-    return;
-  }
-  core._dotsphere_pace_step();
-  takeStep();
-}
-
-// The step asked for, once the next frame is drawn.
-function takeStep() {
-  if (!core._dotsphere_pace_stepping(run.shown) || run.shown + 1 >= run.frames.length) return;
-  core._dotsphere_pace_frame_ended(run.shown, performance.now());
-  show(run.shown + 1);
-  writeAddress();
-}
-
-// Halves, doubles or restores the rate as the pacer does (the frame on show keeps its start).
-// Unpaced stays unpaced.
-function changeRate(control) {
-  if (!run || run.ended || rate() === 0) return;
-  const before = rate();
-  control(run.shown, performance.now());
-  if (rate() !== before) updateStatus();
-}
-
-// As closing the window: the frames still to come are not shown, and the picture goes dark.
+// As closing the window: the frames still to come are not drawn.
 function quit() {
   if (!run || run.ended || run.seed === undefined) return;
   if (worker) worker.terminate();
   worker = null;
-  end();
+  control('quit');
 }
 
-// Frames drawn ahead before playback starts, beyond what the worker's pace asks for: its code
-// is compiled again, faster, while it runs, so its first frames come slower than the rest.
-const StartLead = 16;
-
-// Once frames are shown, painting them takes the processor from the worker: on one core shared
-// with other work, the worker then keeps only part of the pace it had before. The start allows
-// for a quarter of it, which leaves no frame late with one busy loop on that core.
-const PlaybackSlowdown = 4;
-
-// Whether enough frames are drawn ahead that, at the pace the worker has kept so far slowed by
-// painting, every later one is drawn before it is due.
-function readyToPlay() {
-  const ahead = run.frames.length - (run.shown + 1);
-  const remaining = Frames - (run.shown + 1);
-  if (ahead >= remaining) return true;
-  if (run.frames.length < 2) return false;
-  const perFrame = PlaybackSlowdown * (run.lastArrival - run.firstArrival) / (run.frames.length - 1);
-  const behind = Math.max(0, 1 - 1000 / rate() / perFrame);
-  return ahead >= Math.ceil(remaining * behind) + StartLead;
-}
-
-// At each refresh the frame that the pacer says is due is shown, so a 60 Hz screen skips some
-// and nothing drifts. A frame not yet drawn when it is due is late: the one before stays on show
-// meanwhile.
-function tick(now) {
-  if (!run || run.ended || paused() || rate() === 0) return;
-  const next = run.shown + 1;
-  if (!run.clockStarted) {
-    if (!readyToPlay()) return;  // asked for again when the next frame arrives
-    core._dotsphere_pace_start_from(next, now);
-    run.clockStarted = true;
-    run.lateChecked = next - 1;
-  }
-  const due = core._dotsphere_pace_due(run.shown, now);
-  for (; run.lateChecked < Math.min(due, Frames - 1); ++run.lateChecked) {
-    if (run.lateChecked + 1 >= run.frames.length) window.dotsphere.late += 1;
-  }
-  const target = Math.min(due, run.frames.length - 1, stopAt ?? Frames - 1);
-  if (target > run.shown) show(target);
-  if (stopAt !== undefined && run.shown === stopAt) {
-    stopAt = undefined;
-    pause(true);
-    return;
-  }
-  if (due >= Frames && run.shown === Frames - 1) {
-    end();
-    return;
-  }
-  requestAnimationFrame(tick);
-}
-
+// What the animation says: the seed, its text and its end.
 function receive({data}) {
-  // Frames still on their way when the viewer ended the run are not shown.
-  if (data.type === 'frame' && run.ended) return;
   if (data.type === 'seed') {
     run.seed = data.seed;
     writeAddress();
     updateStatus();
-  } else if (data.type === 'frame') {
-    run.frames.push(data.pixels);
-    window.dotsphere.drawn = run.frames.length;
-    run.lastArrival = performance.now();
-    run.firstArrival ??= run.lastArrival;
-    const index = run.frames.length - 1;
-    if (stopAt !== undefined && index === stopAt && (rate() === 0 || run.shown < 0)) {
-      // A link to one picture: shown as soon as it is drawn, and held.
-      stopAt = undefined;
-      show(index);
-      pause(true);
-    } else if (index === run.shown + 1 && core._dotsphere_pace_stepping(run.shown)) {
-      takeStep();
-    } else if (stopAt === undefined && rate() === 0 && !paused()) {
-      showLatest();
-    } else if (stopAt === undefined && !run.clockStarted && !paused()) {
-      requestAnimationFrame(tick);
-    }
   } else if (data.type === 'text') {
     run.text.push(data.line);
     if (run.shown < 0) showText(run.text);
   } else if (data.type === 'end') {
-    if (data.status !== 0 && run.frames.length < Frames) {
+    if (data.status !== 0 && window.dotsphere.drawn < Frames) {
       run.ended = true;
-      render();
+      screen.postMessage({type: 'stop'});
       showText(run.text);
       updateStatus();
     }
@@ -417,7 +238,9 @@ function receive({data}) {
 // The animation's module runs in a worker, off the page's thread, where the browser starts one.
 // Where it does not (Chromium refuses the workers of a page opened from a folder; worker.js may
 // not load), the module runs on the page's own thread, which then draws every frame of a run
-// before showing the first: the same frames, later.
+// before showing the first: the same frames, later. The screen runs in a worker of its own
+// where the browser can hand that worker the picture's canvas, and on the page's thread
+// otherwise.
 let onPageThread = false;
 
 function openCore(onMessage) {
@@ -489,9 +312,8 @@ async function notRunning(part, reason) {
   }
 }
 
-// The palette first, from the module that draws the frames: the page paints with it. A worker
-// that fails before it answers (worker.js not found, or not a script) gives way to the page's
-// thread.
+// The first module says it has started: a worker that fails before it does (worker.js not
+// found, or not a script) gives way to the page's thread. That module is then the screen's.
 function begin() {
   let answered = false;
   const first = openCore(({data}) => {
@@ -500,13 +322,8 @@ function begin() {
       receive({data});
       return;
     }
-    if (data.type !== 'palette') return;
-    // Laid out as bytes, not computed as 0xAABBGGRR, which only a little-endian machine
-    // stores in the canvas's order.
-    const bytes = new Uint8Array(4 * 256);
-    for (let i = 0; i < 256; ++i) bytes.set([...data.colours.subarray(3 * i, 3 * i + 3), 0xFF], 4 * i);
-    palette = new Uint32Array(bytes.buffer);
-    pngWorker = first;
+    if (data.type !== 'ready') return;
+    openScreen(first);
     start(requestedSeed);
   });
   first.onerror = (event) => {
@@ -516,26 +333,45 @@ function begin() {
     onPageThread = true;
     begin();
   };
-  first.postMessage({type: 'palette'});
+  first.postMessage({type: 'ready'});
+}
+
+// The screen in the first module's worker, which takes the picture's canvas over, where the
+// browser can hand it one (before anything has drawn on it); on the page's thread otherwise.
+function openScreen(first) {
+  const place = render();
+  if (first instanceof Worker && typeof picture.transferControlToOffscreen === 'function') {
+    screen = first;
+    const canvas = picture.transferControlToOffscreen();
+    screen.postMessage({type: 'draw', canvas, place}, [canvas]);
+  } else {
+    if (first instanceof Worker) first.terminate();
+    screen = first instanceof Worker ? new PageThreadCore(fromScreen) : first;
+    const frames = Object.assign(document.createElement('canvas'), {width: Width, height: Height});
+    screen.postMessage({type: 'draw', canvas: picture, frameCanvas: frames, place});
+  }
+  screen.onmessage = fromScreen;
 }
 
 function start(seed) {
   if (worker) worker.terminate();
-  run = {seed, frames: [], shown: -1, ended: false, clockStarted: false, text: []};
-  core._dotsphere_pace_begin(startingRate);
+  run = {seed, shown: -1, ended: false, text: [], paused: false, rate: startingRate, startingRate};
   window.dotsphere.drawn = 0;
   window.dotsphere.late = 0;
   window.dotsphere.shown = 0;
   window.dotsphere.started = performance.now();
   showText([]);
-  render();
   updateStatus();
+  // The frames go from the animation straight to the screen.
+  const frames = new MessageChannel();
+  screen.postMessage({type: 'play', port: frames.port2, rate: startingRate, stopAt, watch: window.dotsphere.watch},
+                     [frames.port2]);
   worker = openCore(receive);
   worker.onerror = (event) => {
     showText([`dotsphere cannot run in this browser: ${event.message || 'its worker failed'}`]);
     event.preventDefault();
   };
-  worker.postMessage({type: 'run', seed});
+  worker.postMessage({type: 'run', seed, port: frames.port1}, [frames.port1]);
 }
 
 // The browser saves the file the worker made, under a name that says what it holds.
@@ -601,14 +437,12 @@ async function copyLink() {
   }
 }
 
-// The frame on show as the PNG file --frames writes, made by a worker of its own, so that a
-// frame can be saved while the animation's worker is still drawing.
+// The frame on show as the PNG file --frames writes, made by the screen's module, which holds
+// the frame (and names the file after it), so that a frame can be saved while the animation's
+// worker is still drawing.
 function save() {
   if (!run || run.ended || run.shown < 0) return;
-  if (!pngWorker) pngWorker = openCore(offerPng);
-  pngWorker.onmessage = offerPng;
-  const frame = String(run.shown).padStart(3, '0');
-  pngWorker.postMessage({type: 'png', pixels: run.frames[run.shown], name: `dotsphere-${run.seed}-frame-${frame}.png`});
+  screen.postMessage({type: 'png', seed: run.seed});
 }
 
 function toggleFullscreen() {
@@ -628,11 +462,11 @@ buttons.link.addEventListener('click', copyLink);
 // What each action of the key table does here, by its name there.
 const actions = {
   quit,
-  pause: () => run && pause(!paused()),
-  step,
-  slower: () => changeRate(core._dotsphere_pace_slower),
-  faster: () => changeRate(core._dotsphere_pace_faster),
-  startingRate: () => changeRate(core._dotsphere_pace_back_to_starting_rate),
+  pause: () => control('pause'),
+  step: () => control('step'),
+  slower: () => control('slower'),
+  faster: () => control('faster'),
+  startingRate: () => control('startingRate'),
   fullscreen: toggleFullscreen,
   save,
   aspect: toggleAspect,

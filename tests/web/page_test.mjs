@@ -44,8 +44,9 @@ function paletteColours() {
   return colours;
 }
 
-// Installed in the page before its own script: after every frame it shows, the hidden 320x200
-// canvas is read back, turned into palette indices (the ones the animation draws with, 0 and 17
+// Installed in the page before its own script, which is asked to keep each frame on show on the
+// hidden 320x200 canvas wherever it is drawn: after every frame it shows, that canvas is read
+// back, turned into palette indices (the ones the animation draws with, 0 and 17
 // to 31, where colours repeat) and hashed with FNV-1a, 64 bits.
 function watchFrames(colours) {
   const index = new Map();
@@ -54,6 +55,7 @@ function watchFrames(colours) {
     const key = (r << 16) | (g << 8) | b;
     if (!index.has(key)) index.set(key, i);
   }
+  window.dotsphere = {watch: true};
   window.seen = {digests: [], frames: [], times: [], end: null, ends: [], paused: null, errors: [], addresses: []};
   const replaceState = history.replaceState.bind(history);
   history.replaceState = (state, unused, url) => {
@@ -125,10 +127,12 @@ function nativePng(seed, frame) {
   }
 }
 
-// Opens the page at `query` (`at` its address, in a browser context made with `context`); the
-// console's errors and the page's own are collected.
-async function open(query, at = `${origin}/`, context = {viewport: {width: 960, height: 760}}) {
+// Opens the page at `query` (`at` its address, in a browser context made with `context`, the
+// browser changed by the script `browser` before the page's own); the console's errors and the
+// page's own are collected.
+async function open(query, at = `${origin}/`, context = {viewport: {width: 960, height: 760}}, browser = undefined) {
   const page = await chromium.browser.newPage({...context, acceptDownloads: true});
+  if (browser) await page.addInitScript(browser);
   const errors = [];
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(message.text());
@@ -265,21 +269,21 @@ test('the picture fills its shape, centred on the screen, from a whole-number en
       if (key) await page.keyboard.press(key);
       await page.waitForFunction((square) => (new URL(location.href).searchParams.get('aspect') === 'square') === square,
                                  key !== null, {timeout: 10000, polling: 50});
-      const {box, screen, backing} = await page.evaluate(() => {
-        const picture = document.getElementById('picture');
-        return {box: picture.getBoundingClientRect().toJSON(),
-                screen: document.getElementById('screen').getBoundingClientRect().toJSON(),
-                backing: {width: picture.width, height: picture.height}};
-      });
+      const {box, screen} = await page.evaluate(() => ({
+        box: document.getElementById('picture').getBoundingClientRect().toJSON(),
+        screen: document.getElementById('screen').getBoundingClientRect().toJSON()}));
       const where = `${viewport.width}x${viewport.height}, shape ${shape}`;
       const gaps = [box.left - screen.left, screen.right - box.right, box.top - screen.top, screen.bottom - box.bottom];
       assert.ok(gaps.every((gap) => gap >= -0.5), `${where}: the picture leaves the screen: ${gaps}`);
       assert.ok(Math.abs(gaps[0] - gaps[1]) <= 1.5 && Math.abs(gaps[2] - gaps[3]) <= 1.5, `${where}: not centred: ${gaps}`);
       assert.ok(Math.min(gaps[0] + gaps[1], gaps[2] + gaps[3]) <= 1.5, `${where}: smaller than fits: ${gaps}`);
       assert.ok(Math.abs(box.width / box.height - shape) < 0.01, `${where}: ${box.width}x${box.height}`);
-      const factor = Math.max(1, Math.floor(box.width / 320));
-      assert.equal(backing.width, 320 * factor, where);
-      assert.equal(backing.height, 200 * Math.max(1, Math.floor(box.height / 200)), where);
+      // The canvas, which the screen's worker may hold, as the screen tells its size.
+      const expected = {width: 320 * Math.max(1, Math.floor(box.width / 320)),
+                        height: 200 * Math.max(1, Math.floor(box.height / 200))};
+      const sized = (size) => JSON.stringify(window.dotsphere.picture) === JSON.stringify(size);
+      await page.waitForFunction(sized, expected, {timeout: 10000, polling: 50}).catch(() => {});
+      assert.deepEqual(await page.evaluate(() => window.dotsphere.picture), expected, where);
     }
     await page.close();
     assert.deepEqual(errors, []);
@@ -308,10 +312,7 @@ test('the keys: . steps to exactly the next frame, [ ] and Backspace set the rat
 
   // Frames 11 and 12 were drawn only where they changed; drawn whole again (the aspect switched
   // there and back), the picture is the same to the last pixel.
-  const pictureNow = () => page.evaluate(() => {
-    const picture = document.getElementById('picture');
-    return Array.from(picture.getContext('2d').getImageData(0, 0, picture.width, picture.height).data).join();
-  });
+  const pictureNow = () => page.evaluate(async () => Array.from((await window.dotsphere.readPicture()).rgba).join());
   const drawnInParts = await pictureNow();
   for (const aspect of ['square', null]) {
     await page.keyboard.press('a');
@@ -337,9 +338,8 @@ test('the keys: . steps to exactly the next frame, [ ] and Backspace set the rat
 
   await page.keyboard.press('q');
   await page.waitForFunction(() => window.seen.end !== null, null, {timeout: 10000, polling: 50});
-  const ending = await page.evaluate(() => {
-    const picture = document.getElementById('picture');
-    const pixels = picture.getContext('2d').getImageData(0, 0, picture.width, picture.height).data;
+  const ending = await page.evaluate(async () => {
+    const pixels = (await window.dotsphere.readPicture()).rgba;
     return {lit: pixels.some((value, i) => i % 4 !== 3 && value !== 0), again: !document.getElementById('again').hidden,
             same: !document.getElementById('same').hidden, status: document.getElementById('status').textContent};
   });
@@ -424,9 +424,8 @@ test('a step from frame 398 shows 399, and a step from 399 ends the run', {timeo
 
 // What the page shows once a run has ended: a dark picture, Play again and Same seed again.
 function endingShown(page) {
-  return page.evaluate(() => {
-    const picture = document.getElementById('picture');
-    const pixels = picture.getContext('2d').getImageData(0, 0, picture.width, picture.height).data;
+  return page.evaluate(async () => {
+    const pixels = (await window.dotsphere.readPicture()).rgba;
     return {lit: pixels.some((value, i) => i % 4 !== 3 && value !== 0), again: !document.getElementById('again').hidden,
             same: !document.getElementById('same').hidden};
   });
@@ -495,18 +494,20 @@ for (const {query, shows, refused} of queries) {
 // A key held down comes again and again with `repeat` set: the keys that step and change the
 // rate act each time, the others once, at the first.
 const heldKeys = [
-  {key: '.', after: (state) => assert.deepEqual(state.frames, [10, 11, 12])},
-  {key: ' ', after: (state) => assert.equal(state.title, 'dotsphere')},
+  {key: '.', after: (state) => assert.deepEqual(state.frames, [10, 11, 12]), waitFor: 12},
+  {key: ' ', after: (state) => assert.equal(state.title, 'dotsphere'), waitFor: 11},
   {key: 'a', after: (state) => assert.equal(state.aspect, 'square')},
 ];
-for (const {key, after: check} of heldKeys) {
+for (const {key, after: check, waitFor} of heldKeys) {
   test(`'${key}' held down ${key === '.' ? 'repeats' : 'acts once'}`, {timeout: 120000}, async () => {
     const {page, errors} = await open('?seed=0&frame=10&rate=0.1');
     await page.waitForFunction(() => window.seen.paused !== null, null, {timeout: 110000, polling: 100});
     await page.keyboard.down(key);
     await page.keyboard.down(key);
     await page.keyboard.up(key);
-    if (key === '.') await page.waitForFunction(() => window.seen.frames.at(-1) === 12, null, {timeout: 60000, polling: 50});
+    // The frame it leads to: going on shows the next one at once, where a second press would
+    // have paused again first.
+    if (waitFor !== undefined) await page.waitForFunction((frame) => window.seen.frames.at(-1) === frame, waitFor, {timeout: 60000, polling: 50});
     const state = await page.evaluate(() => ({frames: window.seen.frames, title: document.title,
                                               aspect: new URL(location.href).searchParams.get('aspect')}));
     await page.close();
@@ -535,20 +536,26 @@ async function servedWithout(t, ...missing) {
 const openedFromFolder = (t, ...missing) => `file://${pageWithout(t, ...missing)}/index.html`;
 
 // Where no worker starts, the animation runs on the page's own thread: Chromium starts none for a
-// page opened from a folder, and a worker.js that does not load starts none either.
+// page opened from a folder, and a worker.js that does not load starts none either. A browser
+// that cannot hand a canvas to a worker shows the frames on the page's thread too.
 const withoutWorkers = [
   {name: 'opened from a folder', at: openedFromFolder},
   {name: 'served without worker.js', at: (t) => servedWithout(t, 'worker.js')},
+  {name: 'in a browser without OffscreenCanvas', at: () => `${origin}/`,
+   browser: () => delete HTMLCanvasElement.prototype.transferControlToOffscreen},
 ];
-for (const {name, at} of withoutWorkers) {
+for (const {name, at, browser} of withoutWorkers) {
   test(`${name}, every frame on the canvas is the pinned one, and the PNG saved is --frames'`, {timeout: 180000}, async (t) => {
     const seed = 42;
-    const {page, errors} = await open(`?seed=${seed}&rate=0`, await at(t));
+    const {page, errors} = await open(`?seed=${seed}&rate=0`, await at(t), undefined, browser);
     await page.waitForFunction(() => window.seen.end !== null, null, {timeout: 170000, polling: 200});
     let seen = await page.evaluate(() => window.seen);
     assert.deepEqual(seen.frames, Array.from({length: Frames}, (_, k) => k), 'every frame shown once, in order');
     const differing = seen.digests.flatMap((digest, k) => (digest === pinned.get(seed)[k] ? [] : [k]));
     assert.deepEqual(differing, [], 'frames that differ from the pinned ones');
+    // A canvas handed to a worker gives the page's thread no context.
+    assert.ok(await page.evaluate(() => document.getElementById('picture').getContext('2d') !== null),
+              'the picture is drawn on the page\'s thread');
     await page.goto(page.url().replace(/\?.*/, `?seed=${seed}&frame=150`));
     await page.waitForFunction(() => window.seen.paused !== null, null, {timeout: 110000, polling: 100});
     seen = await page.evaluate(() => window.seen);
