@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "helper_programs.hpp"
 
@@ -117,6 +118,21 @@ std::vector<std::string> KwinSession::Environment() const {
   std::vector<std::string> entries = private_.With("WAYLAND_DISPLAY=" + name_);
   entries.emplace_back("DISPLAY");
   return entries;
+}
+
+bool KwinSession::RunScript(const std::string& source) {
+  if (!Available()) return false;
+  const std::string name = "dotsphere-test-" + std::to_string(++scripts_);
+  const fs::path file = folder_.path() / (name + ".js");
+  std::ofstream(file) << source;
+  const auto call = [&](std::vector<std::string> method) {
+    std::vector<std::string> arguments{"gdbus",  "call",         "--session",     "--timeout",  "20",
+                                       "--dest", "org.kde.KWin", "--object-path", "/Scripting", "--method"};
+    arguments.insert(arguments.end(), method.begin(), method.end());
+    return Succeeded(StartHelper(BusEnvironment(), arguments, folder_.path()));
+  };
+  // Loaded scripts wait for start, which runs those not yet running.
+  return call({"org.kde.kwin.Scripting.loadScript", file.string(), name}) && call({"org.kde.kwin.Scripting.start"});
 }
 
 std::optional<WaylandScreenshot> KwinSession::CaptureScreen() {

@@ -29,6 +29,9 @@ class KwinSession {
   // The whole output, in the screen's pixels (its logical size times the scale); nullopt when
   // kwin gives none.
   std::optional<WaylandScreenshot> CaptureScreen();
+  // Runs `source`, a KWin script (JavaScript over its `workspace`), as a user's script would;
+  // whether kwin took it and started it.
+  bool RunScript(const std::string& source);
 
  private:
   PrivateEnvironment private_;
@@ -36,6 +39,7 @@ class KwinSession {
   std::string name_ = "wayland-dotsphere-kwin";
   int busPid_ = -1;
   int pid_ = -1;
+  int scripts_ = 0;  // run so far, each a file and a name of its own
 
   // The private environment with kwin's own session bus.
   std::vector<std::string> BusEnvironment() const;

@@ -39,6 +39,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The longest side, in the screen's pixels, of the window's buffers: more than any screen has,
+// at 256 MB a buffer. A compositor may configure a window far larger (one dragged or scripted
+// to 30000 logical pixels a side), whose buffer at the scale would take gigabytes and overflow
+// the size a shared memory pool can have.
+constexpr int MaxBufferLength = 8192;
+
 // libwayland's own lines (a protocol error, a missing runtime folder) would reach stderr beside
 // the program's one line: they are kept for it instead, the latest one.
 std::array<char, 256> libraryWords{};
@@ -425,8 +431,17 @@ struct WaylandWindow::State {
     return wanted * WaylandScaleUnit;
   }
 
+  // `wanted`, or the largest scale below it at which a window of `logical` pixels a side keeps
+  // its buffer within the bound; without a viewport, only whole scales can be shown.
+  int ScaleWithin(int logical, int wanted) const {
+    if (WaylandBufferLength(logical, wanted) <= MaxBufferLength) return wanted;
+    if (viewport != nullptr) return MaxBufferLength * WaylandScaleUnit / logical;
+    return std::max(MaxBufferLength / logical, 1) * WaylandScaleUnit;
+  }
+
   // A canvas for a new size or scale, black.
-  void Resize(int newWidth, int newHeight, int newScale) {
+  void Resize(int newWidth, int newHeight, int wantedScale) {
+    const int newScale = ScaleWithin(std::max(newWidth, newHeight), wantedScale);
     if (newWidth == width && newHeight == height && newScale == scale && !canvas.empty()) return;
     width = newWidth;
     height = newHeight;
@@ -541,6 +556,9 @@ struct WaylandWindow::State {
       newWidth = state.floatingWidth;
       newHeight = state.floatingHeight;
     }
+    // A window may stay smaller than the compositor asks; at a scale of 1 its buffer is its size.
+    newWidth = std::min(newWidth, MaxBufferLength);
+    newHeight = std::min(newHeight, MaxBufferLength);
     libdecor_state* content = libdecor_state_new(newWidth, newHeight);
     libdecor_frame_commit(frame, content, configuration);
     libdecor_state_free(content);

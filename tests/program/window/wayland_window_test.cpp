@@ -328,6 +328,45 @@ INSTANTIATE_TEST_SUITE_P(Kwin, WaylandFractionalPictures,
                            return std::string(info.param.what);
                          });
 
+// A window the compositor makes ever larger (kwin lets a script or a drag do so, 30000 logical
+// pixels a side being 45000 at 1.5) keeps drawing in buffers of at most 8192 pixels a side,
+// more than any screen has: not one of gigabytes that stalls the run.
+TEST_F(KwinWindow, AWindowMadeHugeKeepsItsBuffersWithinBounds) {
+  Start(1.5);
+  if (IsSkipped() || HasFailure()) return;
+  const fs::path frames = scratch / "frames";
+  const fs::path log = scratch / "protocol.log";
+  std::vector<std::string> environment = kwin->Environment();
+  environment.emplace_back("WAYLAND_DEBUG=client");
+  const auto sent = [&] {
+    std::ifstream file(log);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  const ProcessResult result = testing_support::RunProcess(
+      {"/bin/sh", "-c", "log=$1; shift; exec \"$@\" 2>\"$log\"", "sh", log, Program, "--display", "window", "--scale",
+       "1", "--rate", "10", "--frames", frames},
+      [&](int pid) {
+        ASSERT_TRUE(WaitUntil([&] { return FramesWritten(frames) > 0; }, Patience));
+        EXPECT_TRUE(
+            kwin->RunScript("for (const window of workspace.clientList())"
+                            "  if (window.resourceClass == 'dotsphere')"
+                            "    window.frameGeometry = {x: 0, y: 0, width: 30000, height: 30000};"));
+        // The window's picture drawn at the bound, then the next frames still shown.
+        const auto bounded = [&] {
+          const std::string text = sent();
+          const std::size_t made = text.find(", 0, 8192, 8192, 32768, 1)");
+          return made != std::string::npos && text.find(".set_destination(8192, 8192)", made) != std::string::npos;
+        };
+        EXPECT_TRUE(WaitUntil(bounded, Patience)) << "no 8192x8192 buffer shown in\n" << sent().substr(0, 20000);
+        const int shown = FramesWritten(frames);
+        EXPECT_TRUE(WaitUntil([&] { return FramesWritten(frames) >= shown + 3; }, Patience)) << "the run stalled";
+        kill(pid, SIGTERM);
+      },
+      environment);
+  EXPECT_EQ(result.exitStatus, platform::ExitOnSignal(SIGTERM));
+  EXPECT_NE(sent().find(".configure(30000, 30000,"), std::string::npos) << "kwin never asked for the huge size";
+}
+
 // libdecor draws the title bar with the fonts fontconfig finds: one that cannot read its
 // configuration says so on stderr, which the user would see beside the program's own lines.
 TEST_F(WaylandWindow, ABrokenFontConfigurationPrintsNothing) {
