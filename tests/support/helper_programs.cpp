@@ -1,7 +1,10 @@
 #include "helper_programs.hpp"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <thread>
@@ -21,8 +24,14 @@ int StartHelper(const std::vector<std::string>& environment, std::vector<std::st
   for (std::string& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);
   const std::string where = folder.string();
+  const pid_t test = getpid();
   const int pid = fork();
   if (pid == 0) {
+    // A helper goes with the test, also with one killed (a timeout), rather than run on behind
+    // it. The signal comes when the thread that started the helper ends: the tests' own one.
+    // A program with a file capability would drop it at exec: kwin's copy has none.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != test) _exit(126);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);

@@ -3,7 +3,10 @@
 // server, whose keyboard the server's key presser drives; and kwin, which tells the window a
 // fractional scale.
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -365,6 +368,52 @@ TEST_F(KwinWindow, AWindowMadeHugeKeepsItsBuffersWithinBounds) {
       environment);
   EXPECT_EQ(result.exitStatus, platform::ExitOnSignal(SIGTERM));
   EXPECT_NE(sent().find(".configure(30000, 30000,"), std::string::npos) << "kwin never asked for the huge size";
+}
+
+// The processes `pid` has started and not yet waited for.
+std::vector<int> ChildrenOf(int pid) {
+  std::ifstream listed("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<int> children;
+  for (int child = 0; listed >> child;) children.push_back(child);
+  return children;
+}
+
+// Whether `pid` has ended: gone, or a zombie its new parent has not yet reaped.
+bool Ended(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const std::size_t name = text.rfind(") ");
+  return name == std::string::npos || text.compare(name + 2, 1, "Z") == 0;
+}
+
+// A test killed mid-way, as a timeout does, takes its kwin and kwin's bus with it: nothing
+// left running for the next test to meet on the same socket name.
+TEST(KwinSessionLifetime, EndsWithATestKilledMidway) {
+  std::array<int, 2> ready{};
+  ASSERT_EQ(pipe(ready.data()), 0);
+  const pid_t test = fork();
+  ASSERT_GE(test, 0);
+  if (test == 0) {
+    close(ready[0]);
+    const testing_support::KwinSession kwin(640, 400, 1.5);
+    const char answer = kwin.Available() ? 'y' : 'n';
+    if (write(ready[1], &answer, 1) == 1) pause();
+    _exit(1);
+  }
+  close(ready[1]);
+  pollfd told{ready[0], POLLIN, 0};
+  char answer = 'n';
+  if (poll(&told, 1, static_cast<int>(3 * Patience * 1000)) == 1 && read(ready[0], &answer, 1) != 1) answer = 'n';
+  close(ready[0]);
+  const std::vector<int> helpers = ChildrenOf(test);
+  kill(test, SIGKILL);
+  waitpid(test, nullptr, 0);
+  const bool ended = WaitUntil([&] { return std::all_of(helpers.begin(), helpers.end(), Ended); }, Patience);
+  for (const int helper : helpers) kill(helper, SIGKILL);
+  if (answer != 'y' && std::getenv("CI") != nullptr) FAIL() << "no kwin compositor started";
+  if (answer != 'y') GTEST_SKIP() << "no kwin compositor to start";
+  EXPECT_EQ(helpers.size(), 2u) << "kwin and its bus";
+  EXPECT_TRUE(ended) << "kwin or its bus runs on after the test";
 }
 
 // libdecor draws the title bar with the fonts fontconfig finds: one that cannot read its
