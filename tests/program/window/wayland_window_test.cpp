@@ -85,6 +85,27 @@ bool ShowsAWrittenFrame(const WaylandScreenshot& shot, const fs::path& frames, i
   return false;
 }
 
+// Waits until a shot `capture` takes shows the full redraw of a frame written lately, and fails
+// with `what` when none does in time; the last shot taken is left in `last`.
+void ExpectAWrittenFrameShown(const std::function<std::optional<WaylandScreenshot>()>& capture, const fs::path& frames,
+                              const char* what, std::optional<WaylandScreenshot>& last) {
+  const bool shown = WaitUntil(
+      [&] {
+        // Each frame is written just before it is shown, so a shot shows the last frame written
+        // before it began, or the one before. Only those and later ones are compared: each
+        // comparison is slow at this size, and a shot that matches none would otherwise cost one
+        // for every frame of the run so far, which a loaded machine could spend the whole wait on.
+        const int written = FramesWritten(frames);
+        if (written == 0) return false;
+        last = capture();
+        return last && ShowsAWrittenFrame(*last, frames, 0, written - 2);
+      },
+      Patience);
+  EXPECT_TRUE(shown) << what << ": the output never showed a frame's full redraw"
+                     << (last ? " (" + std::to_string(last->width) + "x" + std::to_string(last->height) + ")"
+                              : std::string(", and no screenshot was taken"));
+}
+
 struct Session {
   int width;
   int height;
@@ -128,22 +149,7 @@ TEST_P(WaylandPictures, ShowTheFramesInTheOutputsOwnPixels) {
   const ProcessResult result = testing_support::RunProcess(
       arguments,
       [&](int pid) {
-        const bool shown = WaitUntil(
-            [&] {
-              // Each frame is written just before it is shown, so a shot shows the last frame
-              // written before it began, or the one before. Only those and later ones are
-              // compared: each comparison is slow at this size, and a shot that matches none
-              // would otherwise cost one for every frame of the run so far, which a loaded
-              // machine could spend the whole wait on.
-              const int written = FramesWritten(frames);
-              if (written == 0) return false;
-              last = wayland->CaptureScreen();
-              return last && ShowsAWrittenFrame(*last, frames, 0, written - 2);
-            },
-            Patience);
-        EXPECT_TRUE(shown) << c.what << ": the output never showed a frame's full redraw"
-                           << (last ? " (" + std::to_string(last->width) + "x" + std::to_string(last->height) + ")"
-                                    : std::string(", and no screenshot was taken"));
+        ExpectAWrittenFrameShown([&] { return wayland->CaptureScreen(); }, frames, c.what, last);
         kill(pid, SIGTERM);
       },
       wayland->Environment());
@@ -303,17 +309,7 @@ TEST_P(WaylandFractionalPictures, ShowTheFramesInTheScreensOwnPixels) {
   const ProcessResult result = testing_support::RunProcess(
       {Program, "--display", "window", "--fullscreen", "--rate", "2", "--seed", "77", "--frames", frames},
       [&](int pid) {
-        const bool shown = WaitUntil(
-            [&] {
-              const int written = FramesWritten(frames);
-              if (written == 0) return false;
-              last = kwin->CaptureScreen();
-              return last && ShowsAWrittenFrame(*last, frames, 0, written - 2);
-            },
-            Patience);
-        EXPECT_TRUE(shown) << c.what << ": the output never showed a frame's full redraw"
-                           << (last ? " (" + std::to_string(last->width) + "x" + std::to_string(last->height) + ")"
-                                    : std::string(", and no screenshot was taken"));
+        ExpectAWrittenFrameShown([&] { return kwin->CaptureScreen(); }, frames, c.what, last);
         kill(pid, SIGTERM);
       },
       kwin->Environment());
