@@ -85,6 +85,19 @@ bool ShowsAWrittenFrame(const WaylandScreenshot& shot, const fs::path& frames, i
   return false;
 }
 
+// Ends a run with SIGTERM when the steps that watch it are over, also when a failed assertion
+// leaves them early: not left to its last frame, hours away at the slow rates.
+class EndsWithSigterm {
+ public:
+  explicit EndsWithSigterm(int pid) : pid_(pid) {}
+  ~EndsWithSigterm() { kill(pid_, SIGTERM); }
+  EndsWithSigterm(const EndsWithSigterm&) = delete;
+  EndsWithSigterm& operator=(const EndsWithSigterm&) = delete;
+
+ private:
+  int pid_;
+};
+
 // Waits until a shot `capture` takes shows the full redraw of a frame written lately, and fails
 // with `what` when none does in time; the last shot taken is left in `last`.
 void ExpectAWrittenFrameShown(const std::function<std::optional<WaylandScreenshot>()>& capture, const fs::path& frames,
@@ -345,6 +358,7 @@ TEST_F(KwinWindow, AWindowMadeHugeKeepsItsBuffersWithinBounds) {
       {"/bin/sh", "-c", "log=$1; shift; exec \"$@\" 2>\"$log\"", "sh", log, Program, "--display", "window", "--scale",
        "1", "--rate", "10", "--frames", frames},
       [&](int pid) {
+        const EndsWithSigterm ending(pid);
         ASSERT_TRUE(WaitUntil([&] { return FramesWritten(frames) > 0; }, Patience));
         EXPECT_TRUE(
             kwin->RunScript("for (const window of workspace.clientList())"
@@ -359,7 +373,6 @@ TEST_F(KwinWindow, AWindowMadeHugeKeepsItsBuffersWithinBounds) {
         EXPECT_TRUE(WaitUntil(bounded, Patience)) << "no 8192x8192 buffer shown in\n" << sent().substr(0, 20000);
         const int shown = FramesWritten(frames);
         EXPECT_TRUE(WaitUntil([&] { return FramesWritten(frames) >= shown + 3; }, Patience)) << "the run stalled";
-        kill(pid, SIGTERM);
       },
       environment);
   EXPECT_EQ(result.exitStatus, platform::ExitOnSignal(SIGTERM));
@@ -648,6 +661,7 @@ TEST_F(WaylandSeat, ThePointerOverThePictureIsAnArrow) {
   const ProcessResult result = testing_support::RunProcess(
       {Program, "--display", "window", "--fullscreen", "--rate", "0.1", "--frames", frames},
       [&](int pid) {
+        const EndsWithSigterm ending(pid);
         EXPECT_TRUE(WaitUntil([&] { return FramesWritten(frames) > 0; }, Patience));
         const std::optional<testing_support::Geometry> output = x11.GeometryOf(compositorWindow);
         ASSERT_TRUE(output);
@@ -684,7 +698,6 @@ TEST_F(WaylandSeat, ThePointerOverThePictureIsAnArrow) {
             Patience))
             << "no pointer set for serial " << serial << " in\n"
             << wayland->ProtocolLog();
-        kill(pid, SIGTERM);
       },
       wayland->Environment());
   EXPECT_EQ(result.exitStatus, platform::ExitOnSignal(SIGTERM)) << result.err;
