@@ -133,7 +133,10 @@ int Run(Options options) {
       recording.frames = AnimationFrames;
       recording.comment = RecordingComment(*settings.seed);
       recording.size = options.recordSize;
+      // The terminal monitor's picture would be torn by the line, but it is gone before a video
+      // still encoding behind the show says what is left.
       recording.showProgress = host::StderrIsTerminal() && !choice.drawsInTerminal;
+      recording.showWhatIsLeft = host::StderrIsTerminal();
       recorder = options.recorder->make(recording);
     }
     if (frameWriter) settings.observers.push_back(&*frameWriter);

@@ -16,8 +16,12 @@ constexpr auto ShortestInterval = std::chrono::milliseconds(100);
 
 }  // namespace
 
-ProgressLine::ProgressLine(bool enabled, std::string_view label, int total)
-    : enabled_(enabled && total > 0), label_(EscapeControls(label)), total_(total), start_(Clock::now()) {}
+ProgressLine::ProgressLine(bool enabled, std::string_view label, int total, bool enabledOnceOver)
+    : enabled_(enabled && total > 0),
+      enabledOnceOver_((enabled || enabledOnceOver) && total > 0),
+      label_(EscapeControls(label)),
+      total_(total),
+      start_(Clock::now()) {}
 
 void ProgressLine::Update(int done) {
   if (!enabled_) return;
@@ -26,7 +30,7 @@ void ProgressLine::Update(int done) {
 }
 
 void ProgressLine::UpdateLeft(int done) {
-  if (!enabled_) return;
+  if (!enabledOnceOver_) return;
   Show("finishing " + label_ + ": " + std::to_string(total_ - done) + " of " + std::to_string(total_) + " frames left");
 }
 

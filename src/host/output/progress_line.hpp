@@ -11,9 +11,10 @@ namespace dotsphere::host {
 
 class ProgressLine {
  public:
-  // Shows nothing unless `enabled`. `label` (a file name) is shown with its control characters
-  // escaped, so that a name cannot drive the terminal.
-  ProgressLine(bool enabled, std::string_view label, int total);
+  // Shows nothing unless `enabled`, or, for what is left once the run is over, `enabledOnceOver`.
+  // `label` (a file name) is shown with its control characters escaped, so that a name cannot
+  // drive the terminal.
+  ProgressLine(bool enabled, std::string_view label, int total, bool enabledOnceOver = false);
   ~ProgressLine() { Clear(); }
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
@@ -28,6 +29,7 @@ class ProgressLine {
  private:
   using Clock = std::chrono::steady_clock;
   bool enabled_;
+  bool enabledOnceOver_;
   std::string label_;
   int total_;
   void Show(const std::string& text);

@@ -35,6 +35,7 @@ struct RecordingSettings {
   std::string comment;                    // names the program's version and the seed
   std::optional<VideoSize> size;          // as --record-size gave it; none: the format's own
   bool showProgress = false;              // stderr may carry a progress line
+  bool showWhatIsLeft = false;            // ... once the show is over (a terminal picture is gone by then)
 };
 
 // Opens the output at once, so that an unwritable file is found before the run. Throws

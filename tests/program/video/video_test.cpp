@@ -636,15 +636,25 @@ TEST_F(VideoTest, TheVideoModuleRefusesAProgramOfAnotherInterface) {
 
 TEST_F(VideoTest, AVideoThatOutlastsTheRunSaysHowManyFramesAreLeft) {
   // Unpaced, the run is over in a fraction of a second; encoding the WebM takes seconds more.
-  const testing_support::TerminalResult run = testing_support::RunInTerminal(
-      {Program, "--display", "none", "--rate", "0", "--record", (scratch / "run.webm").string()});
-  ASSERT_EQ(run.process.exitStatus, platform::ExitFinished) << run.process.out;
-  const std::string& shown = run.process.out;
-  const std::size_t left = shown.rfind("dotsphere: finishing run.webm: ");
-  ASSERT_NE(left, std::string::npos) << shown;
-  EXPECT_NE(shown.find(" of " + std::to_string(Frames) + " frames left", left), std::string::npos) << shown;
-  EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << "the line is erased at the end";
-  EXPECT_EQ(Entries(), std::vector<std::string>{"run.webm"});
+  // The terminal monitor's picture is gone by then, so the line no longer tears it.
+  for (const std::vector<std::string>& monitor : std::vector<std::vector<std::string>>{
+           {"--display", "none"}, {"--display", "terminal", "--terminal-graphics", "braille"}}) {
+    std::vector<std::string> command{Program, "--rate", "0", "--record", (scratch / "run.webm").string()};
+    command.insert(command.end(), monitor.begin(), monitor.end());
+    const testing_support::TerminalResult run = testing_support::RunInTerminal(command);
+    ASSERT_EQ(run.process.exitStatus, platform::ExitFinished) << monitor[1] << ": " << run.process.out;
+    const std::string& shown = run.process.out;
+    const std::size_t left = shown.rfind("dotsphere: finishing run.webm: ");
+    ASSERT_NE(left, std::string::npos) << monitor[1] << ": " << shown;
+    EXPECT_NE(shown.find(" of " + std::to_string(Frames) + " frames left", left), std::string::npos) << shown;
+    if (monitor[1] == "terminal") {
+      EXPECT_EQ(shown.find("dotsphere: recording run.webm"), std::string::npos) << "over the picture: " << shown;
+      EXPECT_LT(shown.rfind("\x1b[?1049l"), shown.find("dotsphere: finishing run.webm: ")) << shown;
+    }
+    EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << monitor[1] << ": the line is erased at the end";
+    EXPECT_EQ(Entries(), std::vector<std::string>{"run.webm"});
+    fs::remove(scratch / "run.webm");
+  }
 }
 
 // The niceness of each of a process's threads, by thread id.

@@ -19,7 +19,7 @@ namespace dotsphere::host {
 // The version both were built from and the revision of what passes between them, raised
 // whenever the entry point, VideoFormat, RecordingSettings or the program's functions that the
 // module calls change.
-inline constexpr std::string_view VideoInterface = "dotsphere " DOTSPHERE_VERSION ", video interface 4";
+inline constexpr std::string_view VideoInterface = "dotsphere " DOTSPHERE_VERSION ", video interface 5";
 
 // The module states its interface in a NUL-terminated string of at most this many characters,
 // found by this name.

@@ -206,7 +206,7 @@ struct VideoRecorder::Encoder {
 VideoRecorder::Encoder::Encoder(VideoFormat format, const RecordingSettings& settings)
     : traits(Traits(format)),
       file(settings.path, "cannot record to " + settings.path.string(), NamedBy::User),
-      progress(settings.showProgress, settings.path.filename().string(), settings.frames),
+      progress(settings.showProgress, settings.path.filename().string(), settings.frames, settings.showWhatIsLeft),
       frames(settings.frames),
       size(traits.scaled ? settings.size.value_or(DefaultVideoSize)
                          : VideoSize{platform::ScreenWidth, platform::ScreenHeight}) {
