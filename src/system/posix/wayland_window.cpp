@@ -537,7 +537,8 @@ struct WaylandWindow::State {
 
   static void OnPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
     auto& state = *static_cast<State*>(data);
-    // Beyond a scale of 16 a window's buffers would take gigabytes: such a scale is not followed.
+    // No screen has a scale beyond 16; a larger one times a window's size could pass what an int
+    // holds. Such a scale is not followed (the buffers' own bound keeps their memory in check).
     if (scale == 0 || scale > static_cast<std::uint32_t>(WaylandScaleUnit) * 16) return;
     state.toldScale = static_cast<int>(scale);
     state.FollowScale();
