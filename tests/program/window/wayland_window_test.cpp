@@ -379,6 +379,57 @@ TEST_F(KwinWindow, AWindowMadeHugeKeepsItsBuffersWithinBounds) {
   EXPECT_NE(sent().find(".configure(30000, 30000,"), std::string::npos) << "kwin never asked for the huge size";
 }
 
+// How many of the window's shared memory buffers `pid` has mapped.
+int MappedBuffers(int pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  int mapped = 0;
+  for (std::string line; std::getline(maps, line);) mapped += line.find("/memfd:dotsphere-window") != std::string::npos;
+  return mapped;
+}
+
+// Fullscreen, windowed and fullscreen again at 1.5, as a user's F11 or the compositor's own
+// menu switches it: each change makes the window's buffers anew, and the picture after the
+// last is still exact, and the buffers of the sizes gone are let go.
+TEST_F(KwinWindow, SwitchedToFullscreenAndBackDrawsExactlyAgain) {
+  Start(1.5);
+  if (IsSkipped() || HasFailure()) return;
+  const fs::path frames = scratch / "frames";
+  const auto fullscreen = [&](bool on) {
+    return kwin->RunScript(std::string("for (const window of workspace.clientList())"
+                                       "  if (window.resourceClass == 'dotsphere') window.fullScreen = ") +
+                           (on ? "true;" : "false;"));
+  };
+  std::optional<WaylandScreenshot> last;
+  const ProcessResult result = testing_support::RunProcess(
+      {Program, "--display", "window", "--rate", "2", "--seed", "77", "--frames", frames},
+      [&](int pid) {
+        const EndsWithSigterm ending(pid);
+        ASSERT_TRUE(WaitUntil([&] { return FramesWritten(frames) > 0; }, Patience));
+        const auto capture = [&] { return kwin->CaptureScreen(); };
+        EXPECT_TRUE(fullscreen(true));
+        ExpectAWrittenFrameShown(capture, frames, "fullscreen", last);
+        EXPECT_TRUE(fullscreen(false));
+        // Windowed, the output holds the window and the desktop around it: no frame's full redraw.
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+              last = capture();
+              return last && !ShowsAWrittenFrame(*last, frames, 0, FramesWritten(frames) - 2);
+            },
+            Patience))
+            << "the window never left fullscreen";
+        EXPECT_TRUE(fullscreen(true));
+        ExpectAWrittenFrameShown(capture, frames, "fullscreen again", last);
+        // Two buffers at the most: one the compositor shows, one to draw the next frame in.
+        EXPECT_LE(MappedBuffers(pid), 2);
+        EXPECT_GE(MappedBuffers(pid), 1) << "no buffer found in the program's memory map";
+      },
+      kwin->Environment());
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->width, 960);
+  EXPECT_EQ(result.exitStatus, platform::ExitOnSignal(SIGTERM)) << result.err;
+  EXPECT_EQ(result.err, "");
+}
+
 // The processes `pid` has started and not yet waited for.
 std::vector<int> ChildrenOf(int pid) {
   std::ifstream listed("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
