@@ -649,7 +649,9 @@ TEST_F(VideoTest, AVideoThatOutlastsTheRunSaysHowManyFramesAreLeft) {
     EXPECT_NE(shown.find(" of " + std::to_string(Frames) + " frames left", left), std::string::npos) << shown;
     if (monitor[1] == "terminal") {
       EXPECT_EQ(shown.find("dotsphere: recording run.webm"), std::string::npos) << "over the picture: " << shown;
-      EXPECT_LT(shown.rfind("\x1b[?1049l"), shown.find("dotsphere: finishing run.webm: ")) << shown;
+      const std::size_t screenLeft = shown.rfind("\x1b[?1049l");
+      ASSERT_NE(screenLeft, std::string::npos) << "the picture's screen is never left: " << shown;
+      EXPECT_LT(screenLeft, shown.find("dotsphere: finishing run.webm: ")) << shown;
     }
     EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << monitor[1] << ": the line is erased at the end";
     EXPECT_EQ(Entries(), std::vector<std::string>{"run.webm"});
